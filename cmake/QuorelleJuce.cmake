@@ -1,0 +1,45 @@
+# JUCE's modules are interface libraries: every target that links one compiles
+# the module sources again. quorelle_juce compiles each module we need exactly
+# once and re-exports the modules' definitions and include paths, so the engine,
+# the tests, the benchmarks and the plug-in all share one copy.
+
+add_library(quorelle_juce STATIC)
+
+target_link_libraries(quorelle_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_audio_basics
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_cryptography
+    PUBLIC
+        juce::juce_recommended_config_flags)
+
+target_compile_definitions(quorelle_juce
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+    INTERFACE
+        $<TARGET_PROPERTY:quorelle_juce,COMPILE_DEFINITIONS>)
+
+# SYSTEM keeps warnings from JUCE's headers out of our own translation units.
+target_include_directories(quorelle_juce SYSTEM
+    INTERFACE
+        $<TARGET_PROPERTY:quorelle_juce,INCLUDE_DIRECTORIES>)
+
+# Debian's JUCE carries no bundled codecs or image libraries: it always uses the
+# system ones, which every program linking JUCE must therefore link as well.
+pkg_check_modules(quorelle_juce_system_libs REQUIRED IMPORTED_TARGET
+    zlib flac vorbis vorbisenc vorbisfile ogg libpng libjpeg)
+target_link_libraries(quorelle_juce PUBLIC PkgConfig::quorelle_juce_system_libs)
+
+set_target_properties(quorelle_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

@@ -1,0 +1,16 @@
+# Sanitizer and fuzzer instrumentation for the checking build (see scripts/test.sh).
+# Everything, JUCE included, is instrumented so that a fault inside a library
+# call made with our data is reported where it happens.
+
+if(QUORELLE_SANITIZE)
+    set(quorelle_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_compile_options(${quorelle_sanitizers})
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(QUORELLE_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "The fuzz targets need clang (configure with CXX=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

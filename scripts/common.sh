@@ -1,0 +1,18 @@
+# Shared by the build and test scripts.
+
+# juce_core stamps __DATE__/__TIME__: without this ccache would never hit it.
+export CCACHE_SLOPPINESS=time_macros
+
+launcher_flags=()
+if command -v ccache > /dev/null; then
+    launcher_flags=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
+# configure <build dir> [cmake options...]
+configure() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "${launcher_flags[@]}" "$@"
+}
+
+jobs=$(nproc 2> /dev/null || echo 2)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the unit tests of the release build, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang), and a
+# short run of each fuzz target. Any failure or crash fails the script.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+CC=clang CXX=clang++ configure build-check \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUORELLE_SANITIZE=ON \
+    -DQUORELLE_BUILD_FUZZERS=ON \
+    -DQUORELLE_BUILD_BENCHMARKS=OFF
+cmake --build build-check
+ctest --test-dir build-check --output-on-failure -j "$jobs"

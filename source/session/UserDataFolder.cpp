@@ -1,0 +1,49 @@
+#include "session/UserDataFolder.h"
+
+#include <cstdlib>
+
+namespace quorelle
+{
+namespace
+{
+const char* const makerFolderName = "MIRAVOLTEKS";
+
+juce::String environment (const char* name)
+{
+    const char* value = std::getenv (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+} // namespace
+
+juce::File userApplicationDataFolder()
+{
+    // JUCE's own special location for this is ~/.config and ignores the XDG
+    // variables, so the data folder is resolved here. A relative XDG_DATA_HOME
+    // is invalid by the XDG rules and falls back like an unset one.
+    const auto xdgDataHome = environment ("XDG_DATA_HOME");
+    juce::File base;
+    if (juce::File::isAbsolutePath (xdgDataHome))
+        base = juce::File (xdgDataHome);
+    else
+    {
+        const auto home = environment ("HOME");
+        if (! juce::File::isAbsolutePath (home))
+            return {};
+        base = juce::File (home).getChildFile (".local").getChildFile ("share");
+    }
+    return base.isDirectory() ? base : juce::File();
+}
+
+juce::File userDataFolder (const juce::String& folder, const juce::String& leaf)
+{
+    const auto base = userApplicationDataFolder();
+    if (base == juce::File())
+        return {};
+
+    auto result = base.getChildFile (makerFolderName).getChildFile (folder);
+    if (leaf.isNotEmpty())
+        result = result.getChildFile (leaf);
+    return result;
+}
+
+} // namespace quorelle

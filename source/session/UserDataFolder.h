@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace quorelle
+{
+
+// The user's per-user data folder: $XDG_DATA_HOME when it is an absolute path,
+// else ~/.local/share. The empty File when it cannot be found or is not an
+// existing directory.
+juce::File userApplicationDataFolder();
+
+// <application data>/MIRAVOLTEKS/<folder>[/<leaf>]. Creates nothing: callers
+// create the folders they need. The empty File when the base is missing.
+juce::File userDataFolder (const juce::String& folder, const juce::String& leaf);
+
+} // namespace quorelle
