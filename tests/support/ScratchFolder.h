@@ -28,7 +28,16 @@ public:
     juce::File write (const juce::String& name, const Bytes& bytes) const
     {
         auto file = folder.getChildFile (name);
-        file.replaceWithData (bytes.data(), bytes.size());
+        if (bytes.empty())
+        {
+            // JUCE's replaceWithData deletes the file for an empty block.
+            file.deleteFile();
+            file.create();
+        }
+        else
+        {
+            file.replaceWithData (bytes.data(), bytes.size());
+        }
         return file;
     }
 
