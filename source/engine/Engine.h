@@ -10,6 +10,7 @@
 #include "engine/DisplayNames.h"
 #include "engine/Enumerations.h"
 #include "engine/Events.h"
+#include "engine/MidiImport.h"
 #include "engine/SessionState.h"
 #include "engine/SourceFile.h"
 #include "engine/SourceFilePatterns.h"
