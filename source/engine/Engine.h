@@ -11,6 +11,7 @@
 #include "engine/Enumerations.h"
 #include "engine/Events.h"
 #include "engine/MidiImport.h"
+#include "engine/MidiWriter.h"
 #include "engine/SessionState.h"
 #include "engine/SourceFile.h"
 #include "engine/SourceFilePatterns.h"
