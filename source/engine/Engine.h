@@ -20,3 +20,4 @@
 #include "engine/TempoMeter.h"
 #include "engine/Timebase.h"
 #include "engine/Timeline.h"
+#include "engine/TrackDnaAnalysis.h"
