@@ -98,11 +98,10 @@ TEST (TempoAndAlignment, ConflictWarningIsRaisedOnce)
 TEST (TempoAndAlignment, HostTempoWarnings)
 {
     // A MIDI file at 100 BPM imported under a host at 128.
-    const auto hostedMidi = midiSource (evenNotes (4, 960, 480, 60), { makeTempoEvent (0, microsecondsAt (100.0)) },
-                                        128.0);
+    const auto hostedMidi =
+        midiSource (evenNotes (4, 960, 480, 60), { makeTempoEvent (0, microsecondsAt (100.0)) }, 128.0);
     // Audio whose pulse the host tempo overrules: no conflict, only a note.
-    const auto uncertainAudio =
-        audioSource (framesOver (4.0), 4.0, { 100.0, 0.4, 100.0 }, "uncertain.wav");
+    const auto uncertainAudio = audioSource (framesOver (4.0), 4.0, { 100.0, 0.4, 100.0 }, "uncertain.wav");
 
     const auto dna = analyseTrackDna ({ hostedMidi, uncertainAudio }, 0.0, -1);
     EXPECT_TRUE (dna.tempoConflict);
@@ -150,8 +149,8 @@ TEST (TempoAndAlignment, AudioExtentFollowsTheTempoMap)
     EXPECT_EQ (dna.length, 116160);
 
     // Under a map that halves the tempo after one bar, 60 s cover 1 bar + 116 beats at 60.
-    const auto conductor = loopAt (0.0, { makeTempoEvent (0, microsecondsAt (120.0)),
-                                          makeTempoEvent (3840, microsecondsAt (60.0)) });
+    const auto conductor =
+        loopAt (0.0, { makeTempoEvent (0, microsecondsAt (120.0)), makeTempoEvent (3840, microsecondsAt (60.0)) });
     const auto slowed = analyseTrackDna ({ conductor, audioSource (framesOver (60.0), 60.0) }, 0.0, -1);
     EXPECT_EQ (slowed.length, 3840 + 58 * 960);
 }
@@ -178,17 +177,15 @@ TEST_P (Alignment, RegionLimitHolds)
 
 INSTANTIATE_TEST_SUITE_P (
     Table, Alignment,
-    ::testing::Values (AlignmentCase { 983040 - 3840, 3840, "" }, AlignmentCase { 0, 983040, "" },
-                       AlignmentCase { 983040 - 3839, 3840, "Source alignment exceeds the region limit." },
-                       AlignmentCase { -1, 3840, "Source alignment exceeds the region limit." },
-                       AlignmentCase { 0, 0, "Source alignment exceeds the region limit." },
-                       AlignmentCase { 983041, 1, "Source alignment exceeds the region limit." },
-                       AlignmentCase { std::numeric_limits<std::int64_t>::max(), 3840,
-                                       "Source alignment exceeds the region limit." },
-                       AlignmentCase { std::numeric_limits<std::int64_t>::min(), 3840,
-                                       "Source alignment exceeds the region limit." },
-                       AlignmentCase { 0, std::numeric_limits<std::int64_t>::max(),
-                                       "Source alignment exceeds the region limit." }));
+    ::testing::Values (
+        AlignmentCase { 983040 - 3840, 3840, "" }, AlignmentCase { 0, 983040, "" },
+        AlignmentCase { 983040 - 3839, 3840, "Source alignment exceeds the region limit." },
+        AlignmentCase { -1, 3840, "Source alignment exceeds the region limit." },
+        AlignmentCase { 0, 0, "Source alignment exceeds the region limit." },
+        AlignmentCase { 983041, 1, "Source alignment exceeds the region limit." },
+        AlignmentCase { std::numeric_limits<std::int64_t>::max(), 3840, "Source alignment exceeds the region limit." },
+        AlignmentCase { std::numeric_limits<std::int64_t>::min(), 3840, "Source alignment exceeds the region limit." },
+        AlignmentCase { 0, std::numeric_limits<std::int64_t>::max(), "Source alignment exceeds the region limit." }));
 
 struct AudioPlacementCase
 {
@@ -275,13 +272,15 @@ INSTANTIATE_TEST_SUITE_P (
     Table, RefusedInput,
     ::testing::Values (
         BadInputCase { "empty", {}, 0.0, "Import a source first." },
-        BadInputCase { "slow", { withTempo (loopAt (120.0), 19.99) }, 0.0,
-                       "Confirm BPM between 20 and 300 in Advanced." },
-        BadInputCase { "fast", { withTempo (loopAt (120.0), 300.01) }, 0.0,
-                       "Confirm BPM between 20 and 300 in Advanced." },
-        BadInputCase { "nan", { withTempo (loopAt (120.0), std::nan ("")) }, 0.0,
-                       "Confirm BPM between 20 and 300 in Advanced." },
-        BadInputCase { "infinite override", { loopAt (120.0) }, std::numeric_limits<double>::infinity(),
+        BadInputCase {
+            "slow", { withTempo (loopAt (120.0), 19.99) }, 0.0, "Confirm BPM between 20 and 300 in Advanced." },
+        BadInputCase {
+            "fast", { withTempo (loopAt (120.0), 300.01) }, 0.0, "Confirm BPM between 20 and 300 in Advanced." },
+        BadInputCase {
+            "nan", { withTempo (loopAt (120.0), std::nan ("")) }, 0.0, "Confirm BPM between 20 and 300 in Advanced." },
+        BadInputCase { "infinite override",
+                       { loopAt (120.0) },
+                       std::numeric_limits<double>::infinity(),
                        "Confirm BPM between 20 and 300 in Advanced." },
         BadInputCase { "override too fast", { loopAt (120.0) }, 301.0, "Confirm BPM between 20 and 300 in Advanced." },
         BadInputCase { "lowest", { withTempo (loopAt (120.0), 20.0) }, 0.0, "" },
@@ -295,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P (
                        { loopAt (0.0, { makeTempoEvent (0, 500000), makeTempoEvent (900000, 6000000) }) },
                        90.0,
                        "" }),
-    [] (const ::testing::TestParamInfo<BadInputCase>& testCase) {
+    [] (const ::testing::TestParamInfo<BadInputCase>& testCase)
+    {
         auto name = std::string (testCase.param.name);
         std::replace (name.begin(), name.end(), ' ', '_');
         return name;
@@ -305,8 +305,7 @@ TEST (TempoAndAlignment, ZeroTempoEventInAStoredMapIsRefused)
 {
     auto conductor = loopAt (0.0, { makeTempoEvent (0, 500000) });
     conductor.metadata.push_back (makeTempoEvent (960, 0));
-    EXPECT_EQ (failureText ([&] { analyseTrackDna ({ conductor }, 0.0, -1); }),
-               "Tempo map contains unsupported BPM.");
+    EXPECT_EQ (failureText ([&] { analyseTrackDna ({ conductor }, 0.0, -1); }), "Tempo map contains unsupported BPM.");
 }
 
 TEST (TempoAndAlignment, LengthOverviewRatioAndAudioOnly)
@@ -349,8 +348,7 @@ TEST (CombinedHash, FollowsOrderOffsetAndContentButNotNames)
     moved.offset = 960;
     auto hinted = a;
     hinted.roleHint = "bass";
-    for (const auto& changed : { analyseTrackDna ({ b, a }, 0.0, -1).hash,
-                                 analyseTrackDna ({ moved, b }, 0.0, -1).hash,
+    for (const auto& changed : { analyseTrackDna ({ b, a }, 0.0, -1).hash, analyseTrackDna ({ moved, b }, 0.0, -1).hash,
                                  analyseTrackDna ({ loopAt (120.0, {}, 61), b }, 0.0, -1).hash,
                                  analyseTrackDna ({ hinted, b }, 0.0, -1).hash })
         EXPECT_NE (changed, base);

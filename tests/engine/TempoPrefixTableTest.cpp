@@ -1,5 +1,5 @@
-#include "engine/TempoMeter.h"
 #include "engine/TempoPrefixTable.h"
+#include "engine/TempoMeter.h"
 #include "engine/Timeline.h"
 
 #include <gtest/gtest.h>

@@ -52,8 +52,7 @@ inline Bytes midiFileBytes (const std::vector<Note>& notes, const std::vector<Me
     for (const auto& event : conductor)
     {
         const auto* raw = event.message.getRawData();
-        conductorTrack.raw (static_cast<std::uint32_t> (event.tick),
-                            Bytes (raw, raw + event.message.getRawDataSize()));
+        conductorTrack.raw (static_cast<std::uint32_t> (event.tick), Bytes (raw, raw + event.message.getRawDataSize()));
     }
     file.track (conductorTrack);
 
@@ -93,7 +92,7 @@ inline std::vector<FeatureFrame> framesOver (double durationSeconds, int hopSamp
 
 // Steady harmonic material: every listed pitch class sounds in the chroma, the
 // bass (when given) is the frame's most salient low pitch.
-inline void soundPitchClasses (FeatureFrame& frame, std::initializer_list<int> pitchClasses, int bassPitchClass = -1,
+inline void soundPitchClasses (FeatureFrame& frame, const std::vector<int>& pitchClasses, int bassPitchClass = -1,
                                float clarity = 0.5f)
 {
     for (const auto pc : pitchClasses)
@@ -134,8 +133,8 @@ inline Source audioSource (std::vector<FeatureFrame> frames, double durationSeco
     for (const auto& frame : frames)
     {
         content.writeDouble (frame.time);
-        for (const auto value : { frame.rms, frame.onset, frame.lowOnset, frame.centroid, frame.flatness,
-                                  frame.clarity })
+        for (const auto value :
+             { frame.rms, frame.onset, frame.lowOnset, frame.centroid, frame.flatness, frame.clarity })
             content.writeFloat (value);
         for (const auto* values : { &frame.chroma, &frame.bassChroma, &frame.registerBands })
             for (const auto value : *values)
