@@ -145,4 +145,28 @@ inline Source audioSource (std::vector<FeatureFrame> frames, double durationSeco
     return source;
 }
 
+// A 16-bar loop: drums, bass, chords and a lead line.
+inline Source sixteenBarLoop()
+{
+    std::vector<Note> notes;
+    const int roots[] = { 45, 41, 48, 43 };
+    for (std::int64_t bar = 0; bar < 16; ++bar)
+    {
+        const auto barStart = bar * 3840;
+        const auto root = roots[bar % 4];
+        for (std::int64_t step = 0; step < 16; ++step)
+            notes.push_back (note (barStart + step * 240, barStart + step * 240 + 60, 42, 70, 10));
+        for (std::int64_t beat = 0; beat < 4; ++beat)
+            notes.push_back (note (barStart + beat * 960, barStart + beat * 960 + 120, beat % 2 ? 38 : 36, 110, 10));
+        for (std::int64_t eighth = 0; eighth < 8; ++eighth)
+            notes.push_back (note (barStart + eighth * 480, barStart + eighth * 480 + 400, root - 12, 96, 2));
+        for (const int interval : { 0, 3, 7 })
+            notes.push_back (note (barStart, barStart + 3840, root + 12 + interval, 70, 3));
+        for (std::int64_t step = 0; step < 6; ++step)
+            notes.push_back (note (barStart + step * 640, barStart + step * 640 + 320,
+                                   root + 24 + (static_cast<int> (step) * 5) % 12, 90, 1));
+    }
+    return midiSource (notes, { makeTempoEvent (0, 500000), makeMeterEvent (0, 4, 2) }, 0.0, "loop.mid");
+}
+
 } // namespace quorelle::test
