@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <limits>
 
 namespace quorelle
 {
@@ -76,11 +76,15 @@ double sumOf (const std::array<double, 12>& values)
     return sum;
 }
 
-// (s0 - s1) / s0 of the two largest values.
-double leadOfLargest (std::array<double, 12> values)
+// (s0 - s1) / s0 of the two largest values (s1 = s0 when the largest is shared).
+double leadOfLargest (const std::array<double, 12>& values)
 {
-    std::sort (values.begin(), values.end(), std::greater<double>());
-    return (values[0] - values[1]) / (values[0] + tinyTotal);
+    const auto largestAt = std::max_element (values.begin(), values.end());
+    double second = -std::numeric_limits<double>::infinity();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it != largestAt)
+            second = std::max (second, *it);
+    return (*largestAt - second) / (*largestAt + tinyTotal);
 }
 
 int firstLargest (const std::array<double, 12>& values)
