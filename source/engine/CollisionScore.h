@@ -1,0 +1,53 @@
+#pragma once
+
+#include "engine/CompositionRecords.h"
+#include "engine/NoteReach.h"
+#include "engine/SessionState.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace quorelle
+{
+
+// How much two sounding pitches clash over an overlap, as a share of the
+// judged note's duration: seconds and sevenths weigh most (less beyond an
+// octave and a second), the tritone less, everything else and anything beyond
+// 28 semitones nothing. Tension softens both.
+double intervalDissonance (int pitch, int otherPitch, std::int64_t overlapTicks, std::int64_t durationTicks,
+                           float tension);
+
+// The reaches of a composition's roles and of a session's sources, so that each
+// collision probe costs O(log n + overlapping notes). Build it once for a
+// composition and session; refresh a role after its notes change, before it is
+// scanned again. A role whose note count no longer matches its reach is scanned
+// from its first note (slow, never wrong).
+class CollisionIndex
+{
+public:
+    CollisionIndex (const Composition& composition, const SessionState& session);
+
+    void refreshRole (const Composition& composition, int role);
+
+    const NoteReach& role (int index) const { return roles[static_cast<std::size_t> (index)]; }
+    const NoteReach& source (std::size_t index) const { return sources[index]; }
+    std::size_t sourceCount() const noexcept { return sources.size(); }
+
+private:
+    std::array<NoteReach, roleCount> roles;
+    std::vector<NoteReach> sources;
+};
+
+// The collision score of a note against the other roles of a composition below
+// its voice count (dissonance, unisons and onset clashes) and against the
+// session's source notes (dissonance only, drum channel 10 ignored).
+double collisionScore (const Note& note, const Composition& composition, int ownRole, const SessionState& session,
+                       float tension, const CollisionIndex& index);
+
+// The same for a single probe; builds an index first, so it costs O(n). Repeated
+// probes want the overload above.
+double collisionScore (const Note& note, const Composition& composition, int ownRole, const SessionState& session,
+                       float tension);
+
+} // namespace quorelle

@@ -1,0 +1,112 @@
+#include "engine/CompositionId.h"
+
+#include "engine/SourceFile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
+namespace quorelle
+{
+namespace
+{
+constexpr int idHexDigits = 24;
+constexpr int bpmDecimals = 8;
+
+template <typename Integer>
+void appendInteger (std::string& text, Integer value)
+{
+    char digits[24];
+    const auto result = std::to_chars (std::begin (digits), std::end (digits), value);
+    text.append (digits, result.ptr);
+}
+
+void appendFixed (std::string& text, double value, int decimals)
+{
+    // Room for the largest double in fixed notation (309 digits) and the decimals.
+    char digits[400];
+    const auto result =
+        std::to_chars (std::begin (digits), std::end (digits), value, std::chars_format::fixed, decimals);
+    text.append (digits, result.ptr);
+}
+
+void appendHexBytes (std::string& text, const juce::uint8* bytes, int count)
+{
+    static const char* const hexDigits = "0123456789abcdef";
+    for (int i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text += ' ';
+        text += hexDigits[bytes[i] >> 4];
+        text += hexDigits[bytes[i] & 0x0f];
+    }
+}
+} // namespace
+
+std::string canonicalCompositionText (const Composition& composition, const SessionState& session)
+{
+    const auto& analysis = session.analysis;
+    const auto& plan = composition.plan;
+    std::string text = composition.sourceHash.toStdString();
+    text += ':';
+    appendInteger (text, composition.seed);
+    text += ':';
+    appendInteger (text, composition.family);
+    text += ':';
+    appendInteger (text, composition.mode);
+    text += ':';
+    appendFixed (text, analysis.bpm, bpmDecimals);
+    text += ':';
+    appendInteger (text, plan.scale);
+    text += ':';
+    appendInteger (text, plan.ensembleLogic);
+    text += ':';
+    appendInteger (text, plan.rhythmFeel);
+
+    for (const auto& event : analysis.tempoMap)
+    {
+        text += 'm';
+        appendInteger (text, event.tick);
+        text += ':';
+        appendHexBytes (text, event.message.getRawData(), event.message.getRawDataSize());
+    }
+
+    const int roles = std::clamp (composition.voiceCount, 0, roleCount);
+    for (int r = 0; r < roles; ++r)
+    {
+        const auto& role = composition.roles[static_cast<std::size_t> (r)];
+        for (const auto& note : role.notes)
+        {
+            text += ';';
+            appendInteger (text, note.start);
+            text += ',';
+            appendInteger (text, note.end);
+            text += ',';
+            appendInteger (text, note.pitch);
+            text += ',';
+            appendInteger (text, note.velocity);
+            text += ',';
+            appendInteger (text, note.channel);
+        }
+        for (const auto& control : role.controls)
+        {
+            text += 'c';
+            appendInteger (text, control.tick);
+            text += ',';
+            appendInteger (text, control.controller);
+            text += ',';
+            appendInteger (text, control.value);
+            text += ',';
+            appendInteger (text, control.channel);
+        }
+    }
+    return text;
+}
+
+void assignCompositionId (Composition& composition, const SessionState& session)
+{
+    const auto text = canonicalCompositionText (composition, session);
+    composition.id = contentHash (text.data(), text.size()).substring (0, idHexDigits);
+}
+
+} // namespace quorelle
