@@ -28,10 +28,37 @@ double onsetClashWeight (int ensembleLogic) noexcept
     }
 }
 
-std::size_t scanStart (const NoteReach& reach, const std::vector<Note>& notes, std::int64_t probeStart,
-                       std::int64_t probeEnd)
+constexpr int missesBeforeJump = 8; // a run this long of notes that end too early is jumped over
+
+// Visits, in list order, the notes a plain scan for the probe [probeStart,
+// probeEnd) counts: from the first note while they start before the probe
+// ends, those that end after it starts. A list whose reach no longer matches
+// it (a stale index) is walked the plain way.
+template <typename Visit>
+void forEachOverlapping (const NoteReach& reach, const std::vector<Note>& notes, std::int64_t probeStart,
+                         std::int64_t probeEnd, Visit&& visit)
 {
-    return reach.size() == notes.size() ? reach.firstToScan (probeStart, probeEnd) : 0;
+    const bool indexed = reach.size() == notes.size();
+    int misses = 0;
+    for (auto i = indexed ? reach.firstToScan (probeStart, probeEnd) : std::size_t { 0 };
+         i < notes.size() && notes[i].start < probeEnd;)
+    {
+        if (notes[i].end > probeStart)
+        {
+            visit (notes[i]);
+            misses = 0;
+            ++i;
+        }
+        else if (! indexed || ++misses < missesBeforeJump)
+        {
+            ++i;
+        }
+        else
+        {
+            i = reach.nextToScan (i + 1, probeStart, probeEnd);
+            misses = 0;
+        }
+    }
 }
 
 int rolesInUse (const Composition& composition) noexcept
@@ -46,18 +73,19 @@ double intervalDissonance (int pitch, int otherPitch, std::int64_t overlapTicks,
     const int distance = std::abs (pitch - otherPitch);
     if (distance > widestCountedIntervalSemitones)
         return 0.0;
+    const int pitchClassDistance = distance % 12;
+    const bool secondOrSeventh = pitchClassDistance == 1 || pitchClassDistance == 11;
+    if (! secondOrSeventh && pitchClassDistance != 6)
+        return 0.0; // most pairs are consonant: skip the division
     const double share =
         static_cast<double> (overlapTicks) / static_cast<double> (std::max<std::int64_t> (1, durationTicks));
     const double t = tension;
-    const int pitchClassDistance = distance % 12;
-    if (pitchClassDistance == 1 || pitchClassDistance == 11)
+    if (secondOrSeventh)
     {
         const double weight = distance < narrowSecondLimitSemitones ? 1.05 - 0.25 * t : 0.32 - 0.14 * t;
         return std::max (weight, 0.08) * share;
     }
-    if (pitchClassDistance == 6)
-        return std::max (0.35 - 0.16 * t, 0.05) * share;
-    return 0.0;
+    return std::max (0.35 - 0.16 * t, 0.05) * share;
 }
 
 CollisionIndex::CollisionIndex (const Composition& composition, const SessionState& session)
@@ -86,40 +114,36 @@ double collisionScore (const Note& note, const Composition& composition, int own
     {
         if (r == ownRole)
             continue;
-        const auto& notes = composition.roles[static_cast<std::size_t> (r)].notes;
-        for (auto i = scanStart (index.role (r), notes, note.start, note.end);
-             i < notes.size() && notes[i].start < note.end; ++i)
-        {
-            const auto& other = notes[i];
-            if (other.end <= note.start)
-                continue;
-            const auto overlap = std::min (note.end, other.end) - std::max (note.start, other.start);
-            score += intervalDissonance (note.pitch, other.pitch, overlap, duration, tension);
-            if (other.pitch == note.pitch)
-                score += static_cast<double> (overlap) * unisonWeight /
-                         static_cast<double> (std::max<std::int64_t> (1, duration));
-            if (std::abs (other.start - note.start) < onsetClashTicks)
-                score += clashWeight;
-        }
+        forEachOverlapping (index.role (r), composition.roles[static_cast<std::size_t> (r)].notes, note.start, note.end,
+                            [&] (const Note& other)
+                            {
+                                const auto overlap =
+                                    std::min (note.end, other.end) - std::max (note.start, other.start);
+                                score += intervalDissonance (note.pitch, other.pitch, overlap, duration, tension);
+                                if (other.pitch == note.pitch)
+                                    score += static_cast<double> (overlap) * unisonWeight /
+                                             static_cast<double> (std::max<std::int64_t> (1, duration));
+                                if (std::abs (other.start - note.start) < onsetClashTicks)
+                                    score += clashWeight;
+                            });
     }
 
+    const NoteReach unindexed;
     for (std::size_t s = 0; s < session.sources.size(); ++s)
     {
         const auto& source = session.sources[s];
-        const auto& notes = source.notes;
         const auto shift = source.offset;
-        const auto first = s < index.sourceCount()
-                               ? scanStart (index.source (s), notes, note.start - shift, note.end - shift)
-                               : std::size_t { 0 };
-        for (auto i = first; i < notes.size() && notes[i].start + shift < note.end; ++i)
-        {
-            const auto start = notes[i].start + shift;
-            const auto end = notes[i].end + shift;
-            if (end <= note.start || notes[i].channel == drumChannel)
-                continue;
-            const auto overlap = std::min (note.end, end) - std::max (note.start, start);
-            score += intervalDissonance (note.pitch, notes[i].pitch, overlap, duration, tension);
-        }
+        // A source the index does not know is walked the plain way.
+        const auto& reach = s < index.sourceCount() ? index.source (s) : unindexed;
+        forEachOverlapping (reach, source.notes, note.start - shift, note.end - shift,
+                            [&] (const Note& other)
+                            {
+                                if (other.channel == drumChannel)
+                                    return;
+                                const auto overlap =
+                                    std::min (note.end, other.end + shift) - std::max (note.start, other.start + shift);
+                                score += intervalDissonance (note.pitch, other.pitch, overlap, duration, tension);
+                            });
     }
     return score;
 }

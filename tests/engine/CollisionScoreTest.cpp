@@ -163,6 +163,27 @@ TEST (CollisionScore, StopsWhereThePlainScanStopsEvenOnAnInvertedNote)
     EXPECT_EQ (collisionScore (probe, composition, 1, session, 0.0f, CollisionIndex (composition, session)), 0.0);
 }
 
+TEST (CollisionScore, JumpsOverRunsOfEarlyNotesButNotPastWhereThePlainScanStops)
+{
+    // A held note, then a run of notes that end long before the probe.
+    std::vector<Note> notes { note (0, 100000, 61) };
+    for (int i = 0; i < 12; ++i)
+        notes.push_back (note (i * 10, i * 10 + 5, 70));
+    const auto session = test::sessionWith (TrackDnaBuilder().build());
+    auto composition = withAnchor (notes);
+    const auto probe = note (20000, 20100, 60);
+    EXPECT_DOUBLE_EQ (collisionScore (probe, composition, 1, session, 0.0f, CollisionIndex (composition, session)),
+                      1.05);
+
+    // An inverted note that starts after the probe (the plain scan stops
+    // there) yet ends before it, so no jump lands on it; behind it, another
+    // overlapping note that must not count.
+    composition.roles[0].notes.push_back (note (50000, 10, 70));
+    composition.roles[0].notes.push_back (note (1000, 60000, 61));
+    EXPECT_EQ (plainCollisionScore (probe, composition, 1, session, 0.0f), 1.05);
+    EXPECT_EQ (collisionScore (probe, composition, 1, session, 0.0f, CollisionIndex (composition, session)), 1.05);
+}
+
 TEST (CollisionScore, FallsBackToAFullScanForARoleThatOutgrewItsIndex)
 {
     const auto session = test::sessionWith (TrackDnaBuilder().build());
