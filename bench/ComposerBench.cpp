@@ -39,7 +39,7 @@ struct Scene
                                          36 + static_cast<int> (random() % 48), 90,
                                          1 + static_cast<int> (random() % 4)));
         }
-        session = test::sessionWith (dna, { test::midiSource (notes) });
+        session = test::sessionWith (dna, { test::rawSource (notes) });
 
         composition.voiceCount = 3;
         composition.plan.ensembleLogic = EnsembleLogic::Interlock;

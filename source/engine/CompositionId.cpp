@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <system_error>
 
 namespace quorelle
@@ -19,6 +20,18 @@ void appendInteger (std::string& text, Integer value)
     char digits[24];
     const auto result = std::to_chars (std::begin (digits), std::end (digits), value);
     text.append (digits, result.ptr);
+}
+
+// A lead character, then the values separated by commas.
+void appendRecord (std::string& text, char lead, std::initializer_list<std::int64_t> values)
+{
+    text += lead;
+    for (auto value = values.begin(); value != values.end(); ++value)
+    {
+        if (value != values.begin())
+            text += ',';
+        appendInteger (text, *value);
+    }
 }
 
 void appendFixed (std::string& text, double value, int decimals)
@@ -76,29 +89,9 @@ std::string canonicalCompositionText (const Composition& composition, const Sess
     {
         const auto& role = composition.roles[static_cast<std::size_t> (r)];
         for (const auto& note : role.notes)
-        {
-            text += ';';
-            appendInteger (text, note.start);
-            text += ',';
-            appendInteger (text, note.end);
-            text += ',';
-            appendInteger (text, note.pitch);
-            text += ',';
-            appendInteger (text, note.velocity);
-            text += ',';
-            appendInteger (text, note.channel);
-        }
+            appendRecord (text, ';', { note.start, note.end, note.pitch, note.velocity, note.channel });
         for (const auto& control : role.controls)
-        {
-            text += 'c';
-            appendInteger (text, control.tick);
-            text += ',';
-            appendInteger (text, control.controller);
-            text += ',';
-            appendInteger (text, control.value);
-            text += ',';
-            appendInteger (text, control.channel);
-        }
+            appendRecord (text, 'c', { control.tick, control.controller, control.value, control.channel });
     }
     return text;
 }

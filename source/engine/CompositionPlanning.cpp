@@ -1,8 +1,8 @@
 #include "engine/CompositionPlanning.h"
 
+#include "engine/BarGrid.h"
 #include "engine/Enumerations.h"
 #include "engine/Families.h"
-#include "engine/GridLookup.h"
 #include "engine/ScaleTables.h"
 #include "engine/Timebase.h"
 
@@ -123,9 +123,13 @@ std::vector<std::int64_t> planPhrases (const TrackDna& analysis, std::int64_t ph
     }
     if (! analysis.bars.empty())
         for (const auto start : analysis.phraseStarts)
-            if (start > 0 && start<length&& static_cast<double> (analysis.bars[barIndexAt (analysis, start)].salience)>
-                                 salientBarLevel)
+        {
+            if (start <= 0 || start >= length)
+                continue;
+            const auto& bar = analysis.bars[barIndexAt (analysis.bars, start)];
+            if (static_cast<double> (bar.salience) > salientBarLevel)
                 phrases.push_back (start);
+        }
     phrases.push_back (length);
     std::sort (phrases.begin(), phrases.end());
     phrases.erase (std::unique (phrases.begin(), phrases.end()), phrases.end());

@@ -1,5 +1,6 @@
 #include "engine/GridLookup.h"
 
+#include "engine/BarGrid.h"
 #include "engine/Timebase.h"
 
 #include <algorithm>
@@ -13,27 +14,10 @@ float gridValueAt (const TrackDna& analysis, std::int64_t tick, const std::array
 {
     if (analysis.bars.empty())
         return profile[static_cast<std::size_t> (gridCellOf (tick))];
-    const auto& bar = analysis.bars[barIndexAt (analysis, tick)];
+    const auto& bar = analysis.bars[barIndexAt (analysis.bars, tick)];
     return grid (bar)[static_cast<std::size_t> (cellInBar (bar, tick))];
 }
 } // namespace
-
-std::size_t barIndexAt (const TrackDna& analysis, std::int64_t tick)
-{
-    const auto& bars = analysis.bars;
-    const auto after = std::upper_bound (bars.begin(), bars.end(), tick,
-                                         [] (std::int64_t t, const Bar& bar) { return t < bar.start; });
-    return after == bars.begin() ? 0 : static_cast<std::size_t> (after - bars.begin() - 1);
-}
-
-int cellInBar (const Bar& bar, std::int64_t tick) noexcept
-{
-    // A bar of zero length cannot come out of the analysis; dividing by at
-    // least one keeps a hand-made one harmless.
-    const auto barLength = std::max<std::int64_t> (1, bar.beats * bar.ticksPerBeat);
-    const auto cell = (tick - bar.start) * gridCellsPerBar / barLength;
-    return static_cast<int> (std::clamp<std::int64_t> (cell, 0, gridCellsPerBar - 1));
-}
 
 float onsetStrengthAt (const TrackDna& analysis, std::int64_t tick)
 {
@@ -51,7 +35,7 @@ const BarHarmony* harmonyAt (const TrackDna& analysis, std::int64_t tick)
 {
     if (analysis.harmony.empty())
         return nullptr;
-    return &analysis.harmony[std::min (barIndexAt (analysis, tick), analysis.harmony.size() - 1)];
+    return &analysis.harmony[std::min (barIndexAt (analysis.bars, tick), analysis.harmony.size() - 1)];
 }
 
 std::int64_t snapToGrid (std::int64_t tick, const Bar& bar, std::int64_t gridTicks, int extraSteps)

@@ -9,15 +9,8 @@
 namespace quorelle
 {
 
-// Reading the analysis at a tick. Bars are searched by halving, so every lookup
-// costs O(log bars).
-
-// The last bar whose start is at or before the tick; 0 when the tick lies before
-// every bar or there are no bars (callers index only when bars exist).
-std::size_t barIndexAt (const TrackDna& analysis, std::int64_t tick);
-
-// The tick's cell among the bar's 96, clamped to 0..95.
-int cellInBar (const Bar& bar, std::int64_t tick) noexcept;
+// Reading the analysis at a tick. Bars are found with barIndexAt and cells
+// with cellInBar (engine/BarGrid.h), so every lookup costs O(log bars).
 
 // Onset strength and percussive weight at a tick: the bar's grid at the tick's
 // cell, or the whole-set profile on a 4/4 cell when there are no bars.

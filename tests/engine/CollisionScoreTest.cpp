@@ -95,8 +95,8 @@ TEST (CollisionScore, CountsOnlyRolesInUse)
 
 TEST (CollisionScore, HearsSourcesAtTheirOffsetButNotTheirDrums)
 {
-    const auto melodic = test::midiSource ({ note (0, 480, 61) }, 960);
-    const auto drums = test::midiSource ({ note (0, 3840, 61, 100, 10) });
+    const auto melodic = test::rawSource ({ note (0, 480, 61) }, 960);
+    const auto drums = test::rawSource ({ note (0, 3840, 61, 100, 10) });
     const auto session = test::sessionWith (TrackDnaBuilder().build(), { melodic, drums });
     Composition composition;
     composition.voiceCount = 1;
@@ -116,8 +116,8 @@ TEST (CollisionScore, IndexedScansMatchThePlainScansBitForBit)
         std::vector<Source> sources;
         for (int s = 0; s < 3; ++s)
         {
-            auto source = test::midiSource (test::randomNotes (random, 400, region / 2, s + 4, true),
-                                            static_cast<std::int64_t> (random() % 4000));
+            auto source = test::rawSource (test::randomNotes (random, 400, region / 2, s + 4, true),
+                                           static_cast<std::int64_t> (random() % 4000));
             sources.push_back (source);
         }
         const auto session = test::sessionWith (TrackDnaBuilder().build(), sources);

@@ -164,7 +164,7 @@ TEST (CompositionMeasures, AgreeWithThePlainScansAndStayInRange)
             for (auto& weight : harmony.chroma)
                 weight = static_cast<float> (random() % 1001) / 1000.0f;
         const auto session =
-            test::sessionWith (dna, { test::midiSource (test::randomNotes (random, 500, dna.length, 5, false), 480) });
+            test::sessionWith (dna, { test::rawSource (test::randomNotes (random, 500, dna.length, 5, false), 480) });
 
         Composition composition;
         composition.voiceCount = 1 + fixture % 3;

@@ -1,5 +1,6 @@
 #include "engine/CompositionRequest.h"
 #include "engine/CompositionPlanning.h"
+#include "support/FailureText.h"
 #include "support/TrackDnaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -44,17 +45,10 @@ struct Request
 
 std::string failureOf (const Request& r)
 {
-    try
-    {
-        r.prepare();
-    }
-    catch (const std::runtime_error& e)
-    {
-        return e.what();
-    }
-    return "passes";
+    return test::failureText ([&r] { r.prepare(); });
 }
 
+const std::string passes; // no failure
 const std::string notReady = "Confirm source availability, centre, BPM and alignment before generating.";
 const std::string invalidSettings = "Invalid composition settings.";
 const std::string melodicChannels = "Choose melodic MIDI channels 1-9 or 11-16.";
@@ -79,7 +73,7 @@ struct CheckCase
 };
 
 const CheckCase checkCases[] = {
-    { "a ready session passes", [] (Request&) {}, "passes" },
+    { "a ready session passes", [] (Request&) {}, passes },
     // 1: readiness, before everything else
     { "unavailable sources", [] (Request& r) { r.session.sourcesAvailable = false; }, notReady },
     { "no confirmed tonic", [] (Request& r) { r.session.analysis.tonic = -1; }, notReady },
@@ -125,7 +119,7 @@ const CheckCase checkCases[] = {
       [] (Request& r) {
           r.intent.channels = { 9, 11, 16 };
       },
-      "passes" },
+      passes },
     { "melodic before distinct",
       [] (Request& r) {
           r.intent.channels = { 10, 10, 10 };
@@ -136,7 +130,7 @@ const CheckCase checkCases[] = {
       [] (Request& r) {
           r.intent.channels = { 1, 1, 2 };
       },
-      "passes" },
+      passes },
     { "shared channel with two voices",
       [] (Request& r)
       {
@@ -157,7 +151,7 @@ const CheckCase checkCases[] = {
           r.intent.voices = 2;
           r.intent.channels = { 4, 2, 4 };
       },
-      "passes" },
+      passes },
     // 5: hidden locked roles
     { "reducing past a locked role",
       [] (Request& r)
@@ -172,7 +166,7 @@ const CheckCase checkCases[] = {
           r.withResult (3).lock (0);
           r.intent.voices = 2;
       },
-      "passes" },
+      passes },
     { "hidden locks before the role request",
       [] (Request& r)
       {
@@ -247,7 +241,7 @@ const CheckCase checkCases[] = {
           r.operation = Operation::Variate;
           r.role = 1;
       },
-      "passes" },
+      passes },
     // 7: all roles retained
     { "the only role locked", [] (Request& r) { r.withResult (1).lock (0); }, allLocked },
     { "both roles locked", [] (Request& r) { r.withResult (2).lock (0).lock (1); }, allLocked },
@@ -257,14 +251,14 @@ const CheckCase checkCases[] = {
           r.withResult (1).lock (0);
           r.session.hasResult = false;
       },
-      "passes" },
+      passes },
     { "a locked role beyond the voices does not count",
       [] (Request& r)
       {
           r.withResult (1).lock (1);
           r.session.composition.voiceCount = 1;
       },
-      "passes" },
+      passes },
     // 8: scale range, from the result for a variate
     { "scale 10", [] (Request& r) { r.intent.scale = 10; }, unsupportedScale },
     { "negative scale", [] (Request& r) { r.intent.scale = -1; }, unsupportedScale },
@@ -275,7 +269,7 @@ const CheckCase checkCases[] = {
           r.operation = Operation::Variate;
           r.intent.scale = 10;
       },
-      "passes" },
+      passes },
     { "variate refuses the result's bad scale",
       [] (Request& r)
       {
@@ -298,7 +292,7 @@ const CheckCase checkCases[] = {
           r.session.analysis.tonicConfidence = 0.6;
           r.intent.scale = Scale::Major;
       },
-      "passes" },
+      passes },
     { "forced scale with a tonic override",
       [] (Request& r)
       {
@@ -306,7 +300,7 @@ const CheckCase checkCases[] = {
           r.session.tonicOverride = 0;
           r.intent.scale = Scale::Major;
       },
-      "passes" },
+      passes },
     { "a locked role off the scale",
       [] (Request& r)
       {
@@ -322,7 +316,7 @@ const CheckCase checkCases[] = {
           r.session.composition.roles[1].notes.push_back (note (960, 1920, 61));
           r.intent.scale = Scale::Major;
       },
-      "passes" },
+      passes },
     { "the kept role of a role request off the scale",
       [] (Request& r)
       {
@@ -341,7 +335,7 @@ const CheckCase checkCases[] = {
           r.session.composition.roles[0].notes = { note (0, 960, 61) };
           r.intent.scale = Scale::Major;
       },
-      "passes" },
+      passes },
     // 11: variate keeps the voices and needs a dimension
     { "variate with another voice count",
       [] (Request& r)
@@ -366,14 +360,14 @@ const CheckCase checkCases[] = {
           r.withResult (2);
           r.intent.dimensions = { false, false, false, false };
       },
-      "passes" },
+      passes },
     { "variate without a result composes afresh",
       [] (Request& r)
       {
           r.operation = Operation::Variate;
           r.intent.dimensions = { false, false, false, false };
       },
-      "passes" },
+      passes },
 };
 
 TEST (CompositionRequestChecks, RunInOrderWithTheirMessages)

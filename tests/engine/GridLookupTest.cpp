@@ -9,32 +9,6 @@ namespace
 {
 using test::TrackDnaBuilder;
 
-TEST (GridLookup, FindsTheBarAtATick)
-{
-    auto dna = TrackDnaBuilder().bars (3).build();
-    dna.bars[0].start = 100; // a first bar after tick 0
-    const std::pair<std::int64_t, std::size_t> cases[] = {
-        { 0, 0 }, { 99, 0 }, { 100, 0 }, { 3839, 0 }, { 3840, 1 }, { 7679, 1 }, { 7680, 2 }, { 999999, 2 },
-    };
-    for (const auto& [tick, bar] : cases)
-        EXPECT_EQ (barIndexAt (dna, tick), bar) << tick;
-    EXPECT_EQ (barIndexAt (TrackDnaBuilder().withoutBars (100).build(), 50), 0u);
-}
-
-TEST (GridLookup, PlacesTicksInTheBarsCells)
-{
-    Bar sevenEight;
-    sevenEight.start = 5000;
-    sevenEight.end = 8360;
-    sevenEight.beats = 7;
-    sevenEight.ticksPerBeat = 480;
-    const std::pair<std::int64_t, int> cases[] = {
-        { 5000, 0 }, { 5034, 0 }, { 5035, 1 }, { 8359, 95 }, { 9000, 95 }, { 4000, 0 },
-    };
-    for (const auto& [tick, cell] : cases)
-        EXPECT_EQ (cellInBar (sevenEight, tick), cell) << tick;
-}
-
 TEST (GridLookup, ReadsOnsetAndPercussiveGridsOrTheProfiles)
 {
     auto dna = TrackDnaBuilder().bars (2).build();

@@ -126,7 +126,9 @@ TEST (NoteCleanup, LeavesEveryRoleInOrderInsideAndWithoutSamePitchOverlaps)
             EXPECT_LT (out[i].start, out[i].end);
             EXPECT_LE (out[i].end, length);
             if (i > 0)
+            {
                 EXPECT_FALSE (noteBefore (out[i], out[i - 1])) << "trial " << trial << " note " << i;
+            }
             for (std::size_t j = i + 1; j < out.size() && out[j].start < out[i].end; ++j)
                 EXPECT_NE (out[j].pitch, out[i].pitch) << "trial " << trial;
         }

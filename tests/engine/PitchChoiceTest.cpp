@@ -58,10 +58,10 @@ TEST (PitchChoice, ColoursWithUpperTonesAtHighTension)
 TEST (PitchChoice, StepsAroundCollisionsWithSourcesButNotDrums)
 {
     Chooser chooser;
-    chooser.session.sources = { test::midiSource ({ note (0, 3840, 61) }) };
+    chooser.session.sources = { test::rawSource ({ note (0, 3840, 61) }) };
     EXPECT_EQ (chooser.choose (62), 64); // C and D would rub against the held C#
 
-    chooser.session.sources = { test::midiSource ({ note (0, 3840, 61, 100, 10) }) };
+    chooser.session.sources = { test::rawSource ({ note (0, 3840, 61, 100, 10) }) };
     EXPECT_EQ (chooser.choose (62), 62);
 }
 
@@ -152,7 +152,7 @@ TEST (PitchChoice, NeverLeavesAForcedScale)
                 others.push_back (note (i * 480 + 120, i * 480 + 900, 36 + static_cast<int> (random() % 60)));
             }
             chooser.composition.roles[0].notes = anchor;
-            chooser.session.sources = { test::midiSource (others) };
+            chooser.session.sources = { test::rawSource (others) };
             chooser.composition.plan.ensembleLogic = scale % 4;
             for (int probe = 0; probe < 20; ++probe)
             {
@@ -174,7 +174,7 @@ TEST (PitchChoice, AgreesWithAndWithoutAPrebuiltIndex)
 {
     Chooser chooser;
     chooser.composition.roles[0].notes = { note (0, 2000, 61), note (900, 1500, 66), note (1000, 1200, 63) };
-    chooser.session.sources = { test::midiSource ({ note (0, 5000, 65), note (800, 1300, 70) }, 100) };
+    chooser.session.sources = { test::rawSource ({ note (0, 5000, 65), note (800, 1300, 70) }, 100) };
     const CollisionIndex index (chooser.composition, chooser.session);
     for (int target = 40; target < 90; ++target)
         EXPECT_EQ (

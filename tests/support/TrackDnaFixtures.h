@@ -7,6 +7,7 @@
 #include "engine/SessionState.h"
 #include "engine/TempoMeter.h"
 #include "engine/Timebase.h"
+#include "support/SourceFixtures.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -15,11 +16,6 @@
 
 namespace quorelle::test
 {
-
-inline Note note (std::int64_t start, std::int64_t end, int pitch, int velocity = 100, int channel = 1)
-{
-    return Note { start, end, pitch, velocity, channel };
-}
 
 class TrackDnaBuilder
 {
@@ -147,11 +143,12 @@ private:
     std::pair<int, int> meter { 4, 4 };
 };
 
-// A MIDI source of the given notes, placed at an offset on the timeline.
-inline Source midiSource (std::vector<Note> notes, std::int64_t offset = 0)
+// A MIDI source holding exactly these notes (sorted, no file behind it, so
+// even notes no file could carry stay as given), placed at an offset.
+inline Source rawSource (std::vector<Note> notes, std::int64_t offset = 0)
 {
     Source source;
-    source.name = "fixture.mid";
+    source.name = "raw.mid";
     source.kind = midiSourceKind;
     source.offset = offset;
     source.length = notes.empty() ? 1 : notes.back().end;
