@@ -22,14 +22,14 @@ void appendInteger (std::string& text, Integer value)
     text.append (digits, result.ptr);
 }
 
-// A lead character, then the values separated by commas.
-void appendRecord (std::string& text, char lead, std::initializer_list<std::int64_t> values)
+// A lead character, then the values with a separator between them.
+void appendRecord (std::string& text, char lead, char separator, std::initializer_list<std::int64_t> values)
 {
     text += lead;
     for (auto value = values.begin(); value != values.end(); ++value)
     {
         if (value != values.begin())
-            text += ',';
+            text += separator;
         appendInteger (text, *value);
     }
 }
@@ -62,19 +62,11 @@ std::string canonicalCompositionText (const Composition& composition, const Sess
     const auto& plan = composition.plan;
     std::string text = composition.sourceHash.toStdString();
     text += ':';
-    appendInteger (text, composition.seed);
-    text += ':';
-    appendInteger (text, composition.family);
-    text += ':';
-    appendInteger (text, composition.mode);
+    appendInteger (text, composition.seed); // unsigned: may pass the signed range
+    appendRecord (text, ':', ':', { composition.family, composition.mode });
     text += ':';
     appendFixed (text, analysis.bpm, bpmDecimals);
-    text += ':';
-    appendInteger (text, plan.scale);
-    text += ':';
-    appendInteger (text, plan.ensembleLogic);
-    text += ':';
-    appendInteger (text, plan.rhythmFeel);
+    appendRecord (text, ':', ':', { plan.scale, plan.ensembleLogic, plan.rhythmFeel });
 
     for (const auto& event : analysis.tempoMap)
     {
@@ -89,9 +81,9 @@ std::string canonicalCompositionText (const Composition& composition, const Sess
     {
         const auto& role = composition.roles[static_cast<std::size_t> (r)];
         for (const auto& note : role.notes)
-            appendRecord (text, ';', { note.start, note.end, note.pitch, note.velocity, note.channel });
+            appendRecord (text, ';', ',', { note.start, note.end, note.pitch, note.velocity, note.channel });
         for (const auto& control : role.controls)
-            appendRecord (text, 'c', { control.tick, control.controller, control.value, control.channel });
+            appendRecord (text, 'c', ',', { control.tick, control.controller, control.value, control.channel });
     }
     return text;
 }
