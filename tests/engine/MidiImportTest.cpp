@@ -1,6 +1,7 @@
 #include "engine/SourceFile.h"
 #include "engine/SourceImport.h"
 #include "engine/TempoMeter.h"
+#include "support/FailureText.h"
 #include "support/ScratchFolder.h"
 #include "support/SmfBuilder.h"
 
@@ -29,15 +30,7 @@ protected:
 
     std::string refusalOf (const Bytes& bytes, const juce::String& name = "song.mid")
     {
-        try
-        {
-            import (bytes, 0.0, name);
-        }
-        catch (const std::runtime_error& error)
-        {
-            return error.what();
-        }
-        return "(accepted)";
+        return test::failureText ([&] { import (bytes, 0.0, name); });
     }
 
     static Bytes oneNote (int division = 960)
@@ -94,17 +87,7 @@ TEST_F (MidiImport, RefusesFilesThatAreNotUsableSources)
 
     const auto missing = folder.path().getChildFile ("gone.mid");
     const auto refusal = [] (const juce::File& file)
-    {
-        try
-        {
-            importSource (file, 0.0, {});
-        }
-        catch (const std::runtime_error& error)
-        {
-            return std::string (error.what());
-        }
-        return std::string ("(accepted)");
-    };
+    { return test::failureText ([&] { importSource (file, 0.0, {}); }); };
     EXPECT_EQ (refusal (missing), "Source is missing. Relink or choose another file.");
     EXPECT_EQ (refusal (folder.path()), "Source is missing. Relink or choose another file.");
 
@@ -210,7 +193,7 @@ class MidiLimits : public MidiImport, public ::testing::WithParamInterface<Limit
 TEST_P (MidiLimits, AcceptTheLimitAndRefuseOneMore)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (refusalOf (c.build (c.accepted)), "(accepted)") << c.what;
+    EXPECT_EQ (refusalOf (c.build (c.accepted)), "") << c.what;
     EXPECT_EQ (refusalOf (c.build (c.accepted + 1)), c.message) << c.what;
 }
 

@@ -3,6 +3,8 @@
 #include "engine/TempoMeter.h"
 #include "support/ScratchFolder.h"
 
+#include "support/FailureText.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -29,19 +31,6 @@ SessionState threeRoleSession()
         role.notes = { { 0, 960, 48 + 12 * i, 100, i + 1 }, { 960, 1920, 48 + 12 * i, 90, i + 1 } };
     }
     return session;
-}
-
-std::string refusalOf (const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 juce::String trackName (const juce::MidiMessageSequence& track)
@@ -210,17 +199,18 @@ TEST (MidiWriter, RefusesWithItsMessageAndKeepsTheOldDestination)
                            Case { &badTempo, allRoles, "MIDI serialization failed." },
                            Case { &fastTempo, 0, "MIDI serialization failed." } })
     {
-        EXPECT_EQ (refusalOf ([&] { writeMidiFile (*c.state, destination, c.role); }), c.message);
+        EXPECT_EQ (test::failureText ([&] { writeMidiFile (*c.state, destination, c.role); }), c.message);
         EXPECT_EQ (destination.loadFileAsString(), "previous export");
     }
 
-    EXPECT_EQ (refusalOf ([&] { writeMidiFile (session, folder.path().getChildFile ("no/such/folder.mid"), 0); }),
-               "Cannot write MIDI destination.");
+    EXPECT_EQ (
+        test::failureText ([&] { writeMidiFile (session, folder.path().getChildFile ("no/such/folder.mid"), 0); }),
+        "Cannot write MIDI destination.");
 
     // A folder in the way cannot be replaced by a file.
     const auto folderInTheWay = folder.path().getChildFile ("taken.mid");
     folderInTheWay.createDirectory();
-    EXPECT_EQ (refusalOf ([&] { writeMidiFile (session, folderInTheWay, 0); }),
+    EXPECT_EQ (test::failureText ([&] { writeMidiFile (session, folderInTheWay, 0); }),
                "Could not replace the MIDI destination.");
     EXPECT_TRUE (folderInTheWay.isDirectory());
     EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";

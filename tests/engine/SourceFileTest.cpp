@@ -1,6 +1,8 @@
 #include "engine/SourceFile.h"
 #include "support/ScratchFolder.h"
 
+#include "support/FailureText.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,19 +35,6 @@ test::Bytes pseudoRandomBytes (std::size_t size)
     for (auto& byte : bytes)
         byte = static_cast<std::uint8_t> (generator() >> 56);
     return bytes;
-}
-
-std::string refusalOf (const std::function<void()>& action)
-{
-    try
-    {
-        action();
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 TEST (ContentHash, MatchesSha256sumAcrossBufferBoundaries)
@@ -84,15 +73,15 @@ TEST (ReadSourceFile, RefusesWhatItCannotReadWhole)
 {
     const test::ScratchFolder folder;
     const auto missing = folder.path().getChildFile ("missing.mid");
-    EXPECT_EQ (refusalOf ([&] { readSourceFile (missing); }), "Cannot open source.");
-    EXPECT_EQ (refusalOf ([&] { contentHash (missing); }), "Cannot open source.");
+    EXPECT_EQ (test::failureText ([&] { readSourceFile (missing); }), "Cannot open source.");
+    EXPECT_EQ (test::failureText ([&] { contentHash (missing); }), "Cannot open source.");
 
     // A file that delivers more bytes than its size says (as files under /proc
     // do) is refused instead of being hashed or parsed in part.
     const juce::File procFile ("/proc/self/status");
     ASSERT_TRUE (procFile.existsAsFile());
-    EXPECT_EQ (refusalOf ([&] { readSourceFile (procFile); }), "Cannot open source.");
-    EXPECT_EQ (refusalOf ([&] { contentHash (procFile); }), "Cannot open source.");
+    EXPECT_EQ (test::failureText ([&] { readSourceFile (procFile); }), "Cannot open source.");
+    EXPECT_EQ (test::failureText ([&] { contentHash (procFile); }), "Cannot open source.");
 }
 } // namespace
 } // namespace quorelle
