@@ -3,6 +3,7 @@
 // The engine's public API: include this and link quorelle_engine.
 
 #include "engine/AnalysisRecords.h"
+#include "engine/AudioDecoding.h"
 #include "engine/AudioFormats.h"
 #include "engine/AudioSourceAnalysis.h"
 #include "engine/Checks.h"

@@ -25,22 +25,21 @@ Source importSource (const juce::File& file, double hostBpm, const CancelTest& i
     source.path = file.getFullPathName();
     source.name = file.getFileName();
 
+    // Read once: the hash and the parse or decode see the same bytes even if
+    // the file changes on disk meanwhile.
+    auto bytes = readSourceFile (file, isCancelled);
+    source.hash = contentHash (bytes, isCancelled);
+    throwIfCancelled (isCancelled);
+
     if (isMidiFileName (file))
     {
-        // Read once: the hash and the parse see the same bytes even if the file
-        // changes on disk meanwhile.
-        const auto bytes = readSourceFile (file);
-        source.hash = contentHash (bytes);
-        throwIfCancelled (isCancelled);
         source.kind = midiSourceKind;
         readMidiSource (bytes.getData(), bytes.getSize(), source, hostBpm, isCancelled);
         return source;
     }
 
-    source.hash = contentHash (file);
-    throwIfCancelled (isCancelled);
     source.kind = audioSourceKind;
-    analyseAudioSource (source, file, hostBpm, isCancelled);
+    analyseAudioSource (source, file, std::move (bytes), hostBpm, isCancelled);
     return source;
 }
 

@@ -3,6 +3,8 @@
 
 #include "support/FailureText.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,6 +84,48 @@ TEST (ReadSourceFile, RefusesWhatItCannotReadWhole)
     ASSERT_TRUE (procFile.existsAsFile());
     EXPECT_EQ (test::failureText ([&] { readSourceFile (procFile); }), "Cannot open source.");
     EXPECT_EQ (test::failureText ([&] { contentHash (procFile); }), "Cannot open source.");
+}
+TEST (ContentHash, EqualsJucesSha256AtEverySizeAndChunkBoundary)
+{
+    EXPECT_EQ (contentHash (nullptr, 0), juce::SHA256 (nullptr, 0).toHexString());
+
+    const test::ScratchFolder folder;
+    for (const auto size : { std::size_t { 1 }, std::size_t { 63 }, std::size_t { 64 }, std::size_t { 65 },
+                             std::size_t { 1000003 }, (std::size_t { 8 } << 20) + 1 })
+    {
+        SCOPED_TRACE (size);
+        const auto bytes = pseudoRandomBytes (size);
+        const auto expected = juce::SHA256 (bytes.data(), bytes.size()).toHexString();
+        EXPECT_EQ (contentHash (bytes.data(), bytes.size()), expected);
+        const auto file = folder.write ("bytes.bin", bytes);
+        EXPECT_EQ (contentHash (file), expected);
+        EXPECT_EQ (contentHash (readSourceFile (file)), expected);
+    }
+}
+
+TEST (ContentHash, HashingAndReadingPollTheCancelTestPerChunk)
+{
+    const auto bytes = pseudoRandomBytes ((std::size_t { 8 } << 20) * 2 + 5); // three chunks
+    for (const auto stopAt : { 1, 2, 3 })
+    {
+        int polls = 0;
+        EXPECT_EQ (
+            test::failureText ([&] { contentHash (bytes.data(), bytes.size(), [&] { return ++polls == stopAt; }); }),
+            "Cancelled");
+        EXPECT_EQ (polls, stopAt);
+    }
+    int polls = 0;
+    EXPECT_NO_THROW (contentHash (bytes.data(), bytes.size(), [&polls] { return ++polls > 3; }));
+    EXPECT_EQ (polls, 3);
+
+    const test::ScratchFolder folder;
+    const auto file = folder.write ("big.bin", bytes);
+    polls = 0;
+    EXPECT_EQ (test::failureText ([&] { readSourceFile (file, [&polls] { return ++polls == 2; }); }), "Cancelled");
+    EXPECT_EQ (polls, 2);
+    polls = 0;
+    EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 20; }); }), "Cancelled");
+    EXPECT_EQ (polls, 20);
 }
 } // namespace
 } // namespace quorelle

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Regenerates the small compressed audio files in tests/fixtures/audio, which
+# the tests decode to check each reader (WAV, AIFF and FLAC fixtures are written
+# by the tests themselves). Needs the ffmpeg command-line tool (Debian package
+# ffmpeg); the build and the tests do not. Every file holds 1 s of a 440 Hz
+# sine at 1/16 of full scale (ffmpeg's sine source at half volume), mono:
+# 44.1 kHz, except Opus (always 48 kHz).
+set -euo pipefail
+cd "$(dirname "$0")/../tests/fixtures/audio"
+
+tone=(-f lavfi -i "sine=frequency=440:sample_rate=44100:duration=1" -af volume=0.5)
+opus_tone=(-f lavfi -i "sine=frequency=440:sample_rate=48000:duration=1" -af volume=0.5)
+run=(ffmpeg -v error -y -bitexact)
+
+"${run[@]}" "${tone[@]}" -c:a libvorbis -q:a 0 tone.ogg
+"${run[@]}" "${opus_tone[@]}" -c:a libopus -b:a 24k tone.opus
+"${run[@]}" "${tone[@]}" -c:a libmp3lame -b:a 32k tone.mp3
+"${run[@]}" "${tone[@]}" -c:a aac -b:a 32k tone.m4a
+"${run[@]}" "${tone[@]}" -c:a aac -b:a 32k -f adts tone.aac
+"${run[@]}" "${tone[@]}" -c:a wmav2 -b:a 32k tone.wma
+# An MP4 with a video stream first: the reader must pick the audio stream.
+"${run[@]}" -f lavfi -i "color=c=black:s=16x16:r=5:d=1" "${tone[@]}" -c:v mpeg4 -c:a aac -b:a 32k -shortest tone-video.mp4

@@ -1,0 +1,144 @@
+#include "support/AudioFixtures.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <stdexcept>
+
+namespace quorelle::test
+{
+namespace
+{
+constexpr double clickDecaySeconds = 0.04;
+constexpr double thumpHz = 60.0;
+constexpr std::uint64_t noiseSeed = 20240611;
+} // namespace
+
+Pcm silence (double rate, int channelCount, double seconds)
+{
+    Pcm pcm;
+    pcm.rate = rate;
+    const auto frames = static_cast<std::size_t> (std::llround (seconds * rate));
+    pcm.channels.assign (static_cast<std::size_t> (channelCount), std::vector<float> (frames, 0.0f));
+    return pcm;
+}
+
+void addSine (Pcm& pcm, double frequencyHz, float amplitude, int channel)
+{
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    for (std::size_t c = 0; c < pcm.channels.size(); ++c)
+    {
+        if (channel >= 0 && static_cast<std::size_t> (channel) != c)
+            continue;
+        auto& samples = pcm.channels[c];
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] +=
+                amplitude * static_cast<float> (std::sin (twoPi * frequencyHz * static_cast<double> (i) / pcm.rate));
+    }
+}
+
+Pcm sine (double frequencyHz, double seconds, double rate, float amplitude, int channelCount)
+{
+    auto pcm = silence (rate, channelCount, seconds);
+    addSine (pcm, frequencyHz, amplitude);
+    return pcm;
+}
+
+Pcm clickTrack (double bpm, double seconds, double rate, int channelCount)
+{
+    auto pcm = silence (rate, channelCount, seconds);
+    std::mt19937_64 random (noiseSeed);
+    const auto clickFrames = static_cast<int> (clickDecaySeconds * rate);
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    const auto frames = pcm.frames();
+    for (int beat = 0;; ++beat)
+    {
+        const auto start = static_cast<int> (std::llround (beat * 60.0 / bpm * rate));
+        if (start >= frames)
+            break;
+        for (int j = 0; j < clickFrames && start + j < frames; ++j)
+        {
+            const auto envelope = std::exp (-5.0 * j / clickFrames);
+            const auto noise = static_cast<double> (random() >> 11) * 0x1.0p-53 * 2.0 - 1.0;
+            const auto value = envelope * (0.5 * std::sin (twoPi * thumpHz * j / rate) + 0.3 * noise);
+            for (auto& channel : pcm.channels)
+                channel[static_cast<std::size_t> (start + j)] += static_cast<float> (value);
+        }
+    }
+    return pcm;
+}
+
+Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample)
+{
+    juce::MemoryBlock block;
+    {
+        auto* stream = new juce::MemoryOutputStream (block, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            stream, pcm.rate, static_cast<unsigned int> (pcm.channels.size()), bitsPerSample, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            throw std::logic_error ("the writer refused the fixture's format");
+        }
+        std::vector<const float*> planes;
+        for (const auto& channel : pcm.channels)
+            planes.push_back (channel.data());
+        if (! writer->writeFromFloatArrays (planes.data(), static_cast<int> (planes.size()), pcm.frames()))
+            throw std::logic_error ("the fixture could not be written");
+    }
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+Bytes wavBytes (const Pcm& pcm, int bitsPerSample)
+{
+    juce::WavAudioFormat format;
+    return encode (format, pcm, bitsPerSample);
+}
+
+Bytes aiffBytes (const Pcm& pcm, int bitsPerSample)
+{
+    juce::AiffAudioFormat format;
+    return encode (format, pcm, bitsPerSample);
+}
+
+Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
+{
+    juce::FlacAudioFormat format;
+    return encode (format, pcm, bitsPerSample);
+}
+
+juce::File committedAudioFixture (const juce::String& name)
+{
+    return juce::File (__FILE__)
+        .getParentDirectory()
+        .getSiblingFile ("fixtures")
+        .getChildFile ("audio")
+        .getChildFile (name);
+}
+
+Bytes readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        throw std::logic_error ("missing fixture " + file.getFullPathName().toStdString());
+    const auto* data = static_cast<const std::uint8_t*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+std::size_t wavDataOffset (const Bytes& wav)
+{
+    for (std::size_t position = 12; position + 8 <= wav.size();)
+    {
+        const auto length =
+            static_cast<std::size_t> (wav[position + 4]) | (static_cast<std::size_t> (wav[position + 5]) << 8) |
+            (static_cast<std::size_t> (wav[position + 6]) << 16) | (static_cast<std::size_t> (wav[position + 7]) << 24);
+        if (std::memcmp (wav.data() + position, "data", 4) == 0)
+            return position + 8;
+        position += 8 + length + (length & 1);
+    }
+    throw std::logic_error ("no data chunk");
+}
+
+} // namespace quorelle::test
