@@ -1,5 +1,7 @@
 #include "engine/HarmonicPercussive.h"
 
+#include "engine/LargeBuffers.h"
+
 #include <algorithm>
 #include <array>
 
@@ -114,6 +116,8 @@ float medianOfSamples (float* values, int count)
 HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled)
 {
     HarmonicPercussive split;
+    reserveLarge (split.harmonic, frames.spectrum.size());
+    reserveLarge (split.percussive, frames.spectrum.size());
     split.harmonic.assign (frames.spectrum.size(), 0.0f);
     split.percussive.assign (frames.spectrum.size(), 0.0f);
 

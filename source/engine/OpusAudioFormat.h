@@ -7,8 +7,8 @@ namespace quorelle
 
 // Reads Ogg Opus files (".opus") through libopusfile: float samples at 48 kHz,
 // the exact length of the stream after pre-skip and end trimming, and reads
-// from any position that give the values a read straight through gives. Reading only; a chained file whose links change the
-// channel count fails its read rather than mixing layouts.
+// from any position that give the values a read straight through gives. Reading only; a chained file whose links change
+// the channel count fails its read rather than mixing layouts.
 class OpusAudioFormat final : public juce::AudioFormat
 {
 public:

@@ -1,5 +1,7 @@
 #include "engine/Resampling.h"
 
+#include "engine/LargeBuffers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,7 +18,7 @@ MonoResampler::MonoResampler (double inputRateHz) : step (inputRateHz / analysis
 void MonoResampler::reserveFor (std::int64_t inputFrames)
 {
     const auto expected = static_cast<std::int64_t> (std::ceil (static_cast<double> (inputFrames) / step));
-    samples.reserve (static_cast<std::size_t> (std::max<std::int64_t> (expected, 0) + reserveSlackSamples));
+    reserveLarge (samples, static_cast<std::size_t> (std::max<std::int64_t> (expected, 0) + reserveSlackSamples));
 }
 
 void MonoResampler::addBlock (const float* mono, int count)

@@ -1,5 +1,7 @@
 #include "engine/SourceFile.h"
 
+#include "engine/LargeBuffers.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -78,6 +80,7 @@ juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCa
     require (expected >= 0 && expected <= maxSourceBytes, cannotOpenSourceMessage);
 
     juce::MemoryBlock bytes (static_cast<std::size_t> (expected), false);
+    preferHugePages (bytes.getData(), bytes.getSize());
     auto* destination = static_cast<char*> (bytes.getData());
     std::int64_t got = 0;
     while (got < expected)

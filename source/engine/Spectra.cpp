@@ -1,5 +1,7 @@
 #include "engine/Spectra.h"
 
+#include "engine/LargeBuffers.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
@@ -61,6 +63,7 @@ SpectralFrames computeSpectra (const std::vector<float>& mono, double durationSe
     frames.hop = analysisHopSamples (durationSeconds);
     frames.frameCount = analysisFrameCount (mono.size(), frames.hop);
     const auto count = static_cast<std::size_t> (frames.frameCount);
+    reserveLarge (frames.spectrum, count * spectrumBins);
     frames.spectrum.assign (count * spectrumBins, 0.0f);
     frames.rms.resize (count);
     frames.centroid.resize (count);
