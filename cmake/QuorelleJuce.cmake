@@ -44,3 +44,11 @@ set_target_properties(quorelle_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# JUCE's FLAC reader shifts negative samples left, and its channel sets cast
+# bit numbers beyond the enum's named values: both behave the same on every
+# compiler we use (the shift is even defined from C++20 on), so the checking
+# build does not stop inside JUCE for them.
+if(QUORELLE_SANITIZE)
+    target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum)
+endif()
