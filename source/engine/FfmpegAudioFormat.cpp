@@ -345,18 +345,13 @@ private:
 
 FfmpegAudioFormat::FfmpegAudioFormat (const juce::String& nameOfFormat, const juce::StringArray& extensions,
                                       CancelTest isCancelled)
-    : juce::AudioFormat (nameOfFormat, extensions), cancelTest (std::move (isCancelled))
+    : ReadOnlyAudioFormat (nameOfFormat, extensions), cancelTest (std::move (isCancelled))
 {
 }
 
 juce::Array<int> FfmpegAudioFormat::getPossibleSampleRates()
 {
     return { 8000, 11025, 16000, 22050, 32000, 44100, 48000, 88200, 96000 };
-}
-
-juce::Array<int> FfmpegAudioFormat::getPossibleBitDepths()
-{
-    return { 32 };
 }
 
 juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* sourceStream,

@@ -2,7 +2,7 @@
 
 #include "engine/Checks.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "engine/ReadOnlyAudioFormat.h"
 
 namespace quorelle
 {
@@ -13,7 +13,7 @@ namespace quorelle
 // length is exactly what a read delivers; reads past the end are zero-filled.
 // Only the MP4, ADTS and ASF demuxers are allowed and no demuxer may open a
 // further file or URL named inside the data. Reading only.
-class FfmpegAudioFormat final : public juce::AudioFormat
+class FfmpegAudioFormat final : public ReadOnlyAudioFormat
 {
 public:
     // `isCancelled` is polled while a file is counted (it may be empty).
@@ -21,18 +21,9 @@ public:
                        CancelTest isCancelled = {});
 
     juce::Array<int> getPossibleSampleRates() override;
-    juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream,
                                               bool deleteStreamIfOpeningFails) override;
-
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
-                                              const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
 
     // Counting stops here: longer than any source the analysis accepts, so a
     // huge file is measured as "too long" without being decoded to its end.

@@ -139,16 +139,11 @@ private:
 };
 } // namespace
 
-OpusAudioFormat::OpusAudioFormat() : juce::AudioFormat ("Opus file", ".opus") {}
+OpusAudioFormat::OpusAudioFormat() : ReadOnlyAudioFormat ("Opus file", ".opus") {}
 
 juce::Array<int> OpusAudioFormat::getPossibleSampleRates()
 {
     return { opusSampleRateHz };
-}
-
-juce::Array<int> OpusAudioFormat::getPossibleBitDepths()
-{
-    return { 32 };
 }
 
 juce::AudioFormatReader* OpusAudioFormat::createReaderFor (juce::InputStream* sourceStream,
