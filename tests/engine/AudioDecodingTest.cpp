@@ -1,6 +1,7 @@
 #include "engine/AudioDecoding.h"
 #include "engine/WavDataExtent.h"
 #include "support/AudioFixtures.h"
+#include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ DecodedAudio decodeBytes (const Bytes& bytes, const char* name = "clip.wav")
 
 std::string refusalOf (const Bytes& bytes, const char* name = "clip.wav")
 {
-    try
-    {
-        decodeBytes (bytes, name);
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "accepted";
+    return test::failureText ([&] { decodeBytes (bytes, name); });
 }
 
 void putLittleEndian32 (Bytes& bytes, std::size_t at, std::uint32_t value)
@@ -59,7 +52,7 @@ TEST_P (AudioLimits, RefuseRatesChannelsAndLengthsOutsideTheLimits)
     auto pcm = test::silence (c.rate, c.channels, c.seconds);
     test::addSine (pcm, 200.0, 0.25f);
     const auto result = refusalOf (test::wavBytes (pcm, c.bits));
-    EXPECT_EQ (result, c.expected != nullptr ? c.expected : "accepted");
+    EXPECT_EQ (result, c.expected != nullptr ? c.expected : "");
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -94,8 +87,8 @@ TEST (AudioDecoding, RefusesNonFiniteAndOutOfRangeFloatSamples)
         float value;
         const char* expected;
     };
-    for (const auto& c : { Case { 64.0f, "accepted" }, Case { -64.0f, "accepted" },
-                           Case { 64.5f, nonFiniteSamplesMessage }, Case { -64.5f, nonFiniteSamplesMessage },
+    for (const auto& c : { Case { 64.0f, "" }, Case { -64.0f, "" }, Case { 64.5f, nonFiniteSamplesMessage },
+                           Case { -64.5f, nonFiniteSamplesMessage },
                            Case { std::numeric_limits<float>::quiet_NaN(), nonFiniteSamplesMessage },
                            Case { std::numeric_limits<float>::infinity(), nonFiniteSamplesMessage } })
     {
@@ -211,27 +204,11 @@ public:
 TEST (AudioDecoding, AFailedReadFailsTheDecodeAndCancelIsPolledPerBlock)
 {
     FailingReader failing;
-    try
-    {
-        decodeAudio (failing, {});
-        ADD_FAILURE() << "accepted";
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_STREQ (error.what(), audioDecodingFailedMessage);
-    }
+    EXPECT_EQ (test::failureText ([&] { decodeAudio (failing, {}); }), audioDecodingFailedMessage);
 
     int polls = 0;
     FailingReader cancelled;
-    try
-    {
-        decodeAudio (cancelled, [&polls] { return ++polls == 2; });
-        ADD_FAILURE() << "accepted";
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_STREQ (error.what(), "Cancelled");
-    }
+    EXPECT_EQ (test::failureText ([&] { decodeAudio (cancelled, [&polls] { return ++polls == 2; }); }), "Cancelled");
     EXPECT_EQ (polls, 2);
 }
 } // namespace

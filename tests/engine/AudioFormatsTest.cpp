@@ -3,6 +3,7 @@
 #include "engine/FfmpegAudioFormat.h"
 #include "engine/SourceFilePatterns.h"
 #include "support/AudioFixtures.h"
+#include "support/FailureText.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,13 +28,6 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::String& fileName
     registerAudioFormats (formats);
     keep = blockOf (bytes);
     return createAudioReader (formats, juce::File ("/nowhere/" + fileName), keep);
-}
-
-TEST (SourceFilePatterns, OfferEveryRegisteredFormatThenTheFixedPatterns)
-{
-    EXPECT_EQ (sourceFilePatterns(),
-               juce::String ("*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.opus;*.mp3;*.wmv;*.asf;*.wm;"
-                             "*.wma;*.m4a;*.aac;*.mp4;*.mid;*.midi"));
 }
 
 struct PatternCase
@@ -190,16 +184,18 @@ TEST (AudioFormats, DamagedCompressedFilesAreRefusedOrDecodeWhatIsThere)
             auto bytes = committed (name);
             damage.apply (bytes);
             const auto block = blockOf (bytes);
-            try
+            DecodedAudio audio;
+            const auto failure = test::failureText (
+                [&] { audio = decodeAudio (juce::File ("/nowhere/").getChildFile (name), block, {}); });
+            if (failure.empty())
             {
-                const auto audio = decodeAudio (juce::File ("/nowhere/").getChildFile (name), block, {});
                 // What decodes is analysed at the length the reader gave.
                 EXPECT_GT (audio.durationSeconds, 0.0);
                 EXPECT_LE (audio.durationSeconds, 1.1);
             }
-            catch (const std::runtime_error& error)
+            else
             {
-                EXPECT_TRUE (allowed.contains (error.what())) << error.what();
+                EXPECT_TRUE (allowed.contains (failure)) << failure;
             }
         }
 }
@@ -211,15 +207,8 @@ TEST (AudioFormats, TextNamedAsAudioIsUnsupported)
         SCOPED_TRACE (name);
         const juce::String text ("This is not audio, only text that happens to carry an audio file name.\n");
         juce::MemoryBlock block (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        try
-        {
-            decodeAudio (juce::File ("/nowhere/").getChildFile (name), block, {});
-            ADD_FAILURE() << "decoded";
-        }
-        catch (const std::runtime_error& error)
-        {
-            EXPECT_STREQ (error.what(), unsupportedAudioMessage);
-        }
+        EXPECT_EQ (test::failureText ([&] { decodeAudio (juce::File ("/nowhere/").getChildFile (name), block, {}); }),
+                   unsupportedAudioMessage);
     }
 }
 
@@ -228,16 +217,13 @@ TEST (AudioFormats, CountingALongFileCanBeCancelled)
     int polls = 0;
     FfmpegAudioFormat format ("MPEG-4 audio", { ".m4a" }, [&polls] { return ++polls > 1; });
     auto block = blockOf (committed ("tone.m4a"));
-    auto* stream = new juce::MemoryInputStream (block, false);
-    try
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream, true));
-        ADD_FAILURE() << "not cancelled";
-    }
-    catch (const std::runtime_error& error)
-    {
-        EXPECT_STREQ (error.what(), "Cancelled");
-    }
+    EXPECT_EQ (test::failureText (
+                   [&]
+                   {
+                       std::unique_ptr<juce::AudioFormatReader> reader (
+                           format.createReaderFor (new juce::MemoryInputStream (block, false), true));
+                   }),
+               "Cancelled");
     EXPECT_EQ (polls, 2);
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/SourceImport.h"
 #include "engine/Timeline.h"
 #include "support/AudioFixtures.h"
+#include "support/FailureText.h"
 #include "support/ScratchFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -180,15 +181,7 @@ TEST (AudioImport, RefusesBadFilesWithTheirMessages)
         const auto file = c.bytes.empty() ? folder.path().getChildFile (c.name) : folder.write (c.name, c.bytes);
         if (c.bytes.empty())
             file.create();
-        try
-        {
-            importSource (file, 0.0, {});
-            ADD_FAILURE() << "accepted";
-        }
-        catch (const std::runtime_error& error)
-        {
-            EXPECT_STREQ (error.what(), c.expected);
-        }
+        EXPECT_EQ (test::failureText ([&] { importSource (file, 0.0, {}); }), c.expected);
     }
     // One second imports once a tempo is given.
     EXPECT_EQ (importSource (folder.path().getChildFile ("second.wav"), 120.0, {}).tempo, 120.0);
@@ -204,15 +197,9 @@ TEST (AudioImport, CancelStopsTheImportBetweenAndInsideStages)
     {
         SCOPED_TRACE (stopAt);
         int polls = 0;
-        try
-        {
-            importSource (file, 0.0, [&polls, stopAt] { return ++polls == stopAt; });
-            ADD_FAILURE() << "not cancelled";
-        }
-        catch (const std::runtime_error& error)
-        {
-            EXPECT_STREQ (error.what(), "Cancelled");
-        }
+        EXPECT_EQ (
+            test::failureText ([&] { importSource (file, 0.0, [&polls, stopAt] { return ++polls == stopAt; }); }),
+            "Cancelled");
         EXPECT_EQ (polls, stopAt);
     }
 }

@@ -8,11 +8,11 @@ namespace
 {
 TEST (SourceFilePatterns, ListsTheReadersThenTheFixedPatternsOnce)
 {
-    // The audio readers registered today come first (with their own extensions),
-    // then every fixed pattern not yet present. Registering another reader
-    // legitimately changes the first half of this list.
-    EXPECT_EQ (sourceFilePatterns(),
-               "*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.opus;*.mp3;*.m4a;*.aac;*.wma;*.mp4;*.mid;*.midi");
+    // Every registered audio reader's extensions in registration order (WAV,
+    // AIFF, FLAC, Ogg Vorbis, Opus, MP3, Windows Media, MPEG-4 audio), then the
+    // fixed patterns not yet present: the MIDI ones.
+    EXPECT_EQ (sourceFilePatterns(), "*.wav;*.bwf;*.aiff;*.aif;*.flac;*.ogg;*.opus;*.mp3;*.wmv;*.asf;*.wm;*.wma;*.m4a;"
+                                     "*.aac;*.mp4;*.mid;*.midi");
 }
 
 TEST (SourceFilePatterns, HasNoEmptyOrCaseDuplicateEntries)

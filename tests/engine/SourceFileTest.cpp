@@ -124,8 +124,8 @@ TEST (ContentHash, HashingAndReadingPollTheCancelTestPerChunk)
     EXPECT_EQ (test::failureText ([&] { readSourceFile (file, [&polls] { return ++polls == 2; }); }), "Cancelled");
     EXPECT_EQ (polls, 2);
     polls = 0;
-    EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 20; }); }), "Cancelled");
-    EXPECT_EQ (polls, 20);
+    EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 10; }); }), "Cancelled");
+    EXPECT_EQ (polls, 10);
 }
 } // namespace
 } // namespace quorelle

@@ -2,6 +2,7 @@
 #include "engine/AudioSourceAnalysis.h"
 #include "engine/SourceImport.h"
 #include "support/AudioFixtures.h"
+#include "support/FailureText.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,7 @@ Source importPcm (const test::Pcm& pcm, double hostBpm)
 
 std::string refusalOf (const test::Pcm& pcm, double hostBpm)
 {
-    try
-    {
-        importPcm (pcm, hostBpm);
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "accepted";
+    return test::failureText ([&] { importPcm (pcm, hostBpm); });
 }
 
 TEST (TempoEstimate, LaggedCorrelationOfAPeriodicPulseIsOneAtItsPeriod)
