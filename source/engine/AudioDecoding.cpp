@@ -2,7 +2,7 @@
 
 #include "engine/AudioFormats.h"
 #include "engine/Resampling.h"
-#include "engine/WavDataExtent.h"
+#include "engine/WavChunks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,11 +40,14 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
+        const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
+            continue;
         std::unique_ptr<juce::AudioFormatReader> reader (
             format->createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
         if (reader == nullptr)
             continue;
-        if (dynamic_cast<juce::WavAudioFormat*> (format) != nullptr)
+        if (isWav)
             trimToFramesPresent (*reader, bytes);
         return reader;
     }

@@ -1,5 +1,5 @@
 #include "engine/AudioDecoding.h"
-#include "engine/WavDataExtent.h"
+#include "engine/WavChunks.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
 
@@ -152,6 +152,41 @@ TEST (AudioDecoding, AHeaderClaimingFarMoreDataReadsOnlyWhatIsThere)
     putLittleEndian32 (bytes, 4, 0x7ffffff0u + 36u);
     const auto audio = decodeBytes (bytes);
     EXPECT_DOUBLE_EQ (audio.durationSeconds, 1.0);
+}
+
+// Inserts a chunk before the data chunk and fixes the RIFF size.
+Bytes withChunkBeforeData (Bytes wav, const char* tag, std::uint32_t claimedLength, std::size_t bodyBytes)
+{
+    Bytes chunk (tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        chunk.push_back (static_cast<std::uint8_t> (claimedLength >> (8 * i)));
+    chunk.resize (chunk.size() + bodyBytes, 0);
+    chunk[8] = 0xff; // "smpl": manufacturer; "cue ": a cue count of 255 and more
+    chunk[9] = 0xff;
+    const auto at = test::wavDataOffset (wav) - 8;
+    wav.insert (wav.begin() + static_cast<std::ptrdiff_t> (at), chunk.begin(), chunk.end());
+    putLittleEndian32 (wav, 4, static_cast<std::uint32_t> (wav.size() - 8));
+    return wav;
+}
+
+TEST (AudioDecoding, RefusesMetadataChunksThatClaimMoreThanAnyFileHolds)
+{
+    const auto wav = test::wavBytes (test::sine (440.0, 1.0, 44100.0, 0.5f));
+    // 60 bytes of smpl header claiming 4 GiB: JUCE's reader would allocate
+    // that much and walk some 170 million made-up loop entries.
+    for (const auto* tag : { "smpl", "cue ", "bext", "inst" })
+    {
+        SCOPED_TRACE (tag);
+        EXPECT_EQ (refusalOf (withChunkBeforeData (wav, tag, 0xfffffff0u, 60)), unsupportedAudioMessage);
+        EXPECT_EQ (
+            refusalOf (withChunkBeforeData (wav, tag, maxWavMetadataChunkBytes + 2, maxWavMetadataChunkBytes + 2)),
+            unsupportedAudioMessage);
+        // A chunk of honest size is read as usual.
+        EXPECT_EQ (refusalOf (withChunkBeforeData (wav, tag, 60, 60)), "");
+    }
+    // Other chunks are only skipped over, so their size does not matter.
+    EXPECT_EQ (
+        refusalOf (withChunkBeforeData (wav, "LIST", maxWavMetadataChunkBytes + 2, maxWavMetadataChunkBytes + 2)), "");
 }
 
 TEST (AudioDecoding, FindsTheDataChunkOfRf64AndPastOtherChunks)
