@@ -107,9 +107,12 @@ TEST (AudioFormats, EveryOfferedAudioPatternOpensAndDecodesItsPromisedLength)
     }
 }
 
-TEST (AudioFormats, OurReadersGiveTheSameSamplesFromAnyPosition)
+// Seeks back and forth give the samples of a read straight through, reads past
+// the end are silent, and a reader that promised more than the stream holds
+// fails instead of padding with silence.
+TEST (AudioFormats, OurReadersReadExactlyWhatTheyPromiseFromAnyPosition)
 {
-    for (const auto* name : { "tone.opus", "tone.m4a", "tone.wma" })
+    for (const auto* name : { "tone.opus", "tone.m4a", "tone.aac", "tone.wma" })
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock keep;
@@ -126,21 +129,7 @@ TEST (AudioFormats, OurReadersGiveTheSameSamplesFromAnyPosition)
             for (int j = 0; j < 1000; ++j)
                 ASSERT_EQ (part.getSample (0, j), whole.getSample (0, start + j)) << start + j;
         }
-    }
-}
 
-TEST (AudioFormats, OurReadersZeroFillPastTheEndAndFailWhenTheyRunShort)
-{
-    for (const auto* name : { "tone.opus", "tone.aac" })
-    {
-        SCOPED_TRACE (name);
-        juce::MemoryBlock keep;
-        const auto reader = readerFor (name, committed (name), keep);
-        ASSERT_NE (reader, nullptr);
-        const auto frames = static_cast<int> (reader->lengthInSamples);
-
-        juce::AudioBuffer<float> whole (1, frames);
-        ASSERT_TRUE (reader->read (whole.getArrayOfWritePointers(), 1, 0, frames));
         juce::AudioBuffer<float> tail (1, 500);
         tail.clear();
         tail.setSample (0, 499, 7.0f);
@@ -149,8 +138,6 @@ TEST (AudioFormats, OurReadersZeroFillPastTheEndAndFailWhenTheyRunShort)
             ASSERT_EQ (tail.getSample (0, j), whole.getSample (0, frames - 100 + j)) << j;
         EXPECT_EQ (tail.getMagnitude (0, 100, 400), 0.0f);
 
-        // A reader that promised more than the stream holds must say so
-        // instead of padding with silence.
         reader->lengthInSamples = frames + 4096;
         juce::AudioBuffer<float> beyond (1, 8192);
         EXPECT_FALSE (reader->read (beyond.getArrayOfWritePointers(), 1, frames - 4096, 8192));

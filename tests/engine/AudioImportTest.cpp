@@ -185,6 +185,11 @@ TEST (AudioImport, RefusesBadFilesWithTheirMessages)
     }
     // One second imports once a tempo is given.
     EXPECT_EQ (importSource (folder.path().getChildFile ("second.wav"), 120.0, {}).tempo, 120.0);
+
+    // Five minutes at 250 BPM would reach past 256 bars of 4/4.
+    const auto longTake = folder.write ("long.wav", test::wavBytes (test::sine (200.0, 300.0, 8000.0), 8));
+    EXPECT_EQ (test::failureText ([&] { importSource (longTake, 250.0, {}); }), timelineLimitMessage);
+    EXPECT_EQ (importSource (longTake, 200.0, {}).length, 960000);
 }
 
 TEST (AudioImport, CancelStopsTheImportBetweenAndInsideStages)
