@@ -1,0 +1,168 @@
+#include "session/JsonLineWriter.h"
+
+#include "engine/Checks.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace quorelle
+{
+namespace
+{
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+constexpr juce::juce_wchar lastCodePoint = 0x10ffff;
+
+void appendInteger (std::string& text, juce::int64 value)
+{
+    std::array<char, 24> digits {};
+    const auto end = std::to_chars (digits.data(), digits.data() + digits.size(), value).ptr;
+    text.append (digits.data(), end);
+}
+
+void appendEscapedUnit (std::string& text, unsigned unit)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    const char escaped[] = {
+        '\\', 'u', hex[(unit >> 12) & 0xf], hex[(unit >> 8) & 0xf], hex[(unit >> 4) & 0xf], hex[unit & 0xf]
+    };
+    text.append (escaped, sizeof (escaped));
+}
+
+bool isSurrogate (juce::juce_wchar c) noexcept
+{
+    return c >= 0xd800 && c <= 0xdfff;
+}
+
+void appendString (std::string& text, const juce::String& value)
+{
+    text.push_back ('"');
+    for (auto p = value.getCharPointer(); ! p.isEmpty();)
+    {
+        auto c = p.getAndAdvance();
+        switch (c)
+        {
+        case '"':
+            text.append ("\\\"");
+            break;
+        case '\\':
+            text.append ("\\\\");
+            break;
+        case '\b':
+            text.append ("\\b");
+            break;
+        case '\f':
+            text.append ("\\f");
+            break;
+        case '\n':
+            text.append ("\\n");
+            break;
+        case '\r':
+            text.append ("\\r");
+            break;
+        case '\t':
+            text.append ("\\t");
+            break;
+        default:
+            if (c >= 32 && c < 127)
+            {
+                text.push_back (static_cast<char> (c));
+                break;
+            }
+            // A code point no JSON reader accepts (a lone surrogate from a
+            // damaged file name) would make the whole session unreadable.
+            if (isSurrogate (c) || c > lastCodePoint)
+                c = replacementCharacter;
+            if (c > 0xffff)
+            {
+                const auto offset = static_cast<unsigned> (c) - 0x10000;
+                appendEscapedUnit (text, 0xd800 + (offset >> 10));
+                appendEscapedUnit (text, 0xdc00 + (offset & 0x3ff));
+            }
+            else
+            {
+                appendEscapedUnit (text, static_cast<unsigned> (c));
+            }
+            break;
+        }
+    }
+    text.push_back ('"');
+}
+
+void appendValue (std::string& text, const juce::var& value);
+
+void appendArray (std::string& text, const juce::Array<juce::var>& array)
+{
+    text.push_back ('[');
+    bool first = true;
+    for (const auto& element : array)
+    {
+        if (! first)
+            text.push_back (',');
+        first = false;
+        appendValue (text, element);
+    }
+    text.push_back (']');
+}
+
+void appendObject (std::string& text, juce::DynamicObject& object)
+{
+    text.push_back ('{');
+    bool first = true;
+    for (const auto& property : object.getProperties())
+    {
+        if (! first)
+            text.push_back (',');
+        first = false;
+        appendString (text, property.name.toString());
+        text.push_back (':');
+        appendValue (text, property.value);
+    }
+    text.push_back ('}');
+}
+
+void appendValue (std::string& text, const juce::var& value)
+{
+    if (value.isString())
+        appendString (text, value.toString());
+    else if (value.isBool())
+        text.append (static_cast<bool> (value) ? "true" : "false");
+    else if (value.isInt() || value.isInt64())
+        appendInteger (text, static_cast<juce::int64> (value));
+    else if (value.isDouble())
+    {
+        const auto real = static_cast<double> (value);
+        require (std::isfinite (real), nonFiniteSessionValueMessage);
+        appendJsonReal (text, real);
+    }
+    else if (const auto* array = value.getArray())
+        appendArray (text, *array);
+    else if (auto* object = value.getDynamicObject())
+        appendObject (text, *object);
+    else
+        text.append ("null");
+}
+} // namespace
+
+void appendJsonReal (std::string& text, double value)
+{
+    std::array<char, 32> buffer {};
+    const auto end = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    const std::string_view digits (buffer.data(), static_cast<std::size_t> (end - buffer.data()));
+    const auto exponent = digits.find ('e');
+    const auto mantissa = digits.substr (0, exponent);
+    text.append (mantissa);
+    if (mantissa.find ('.') == std::string_view::npos)
+        text.append (".0");
+    if (exponent != std::string_view::npos)
+        text.append (digits.substr (exponent));
+}
+
+std::string writeJsonLine (const juce::var& value)
+{
+    std::string text;
+    appendValue (text, value);
+    return text;
+}
+
+} // namespace quorelle

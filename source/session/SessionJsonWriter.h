@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/SessionState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quorelle
+{
+
+inline constexpr int writtenSchemaVersion = 3;
+inline const char* const writtenEngineVersion = "quorelle-rules-0.3";
+
+// The stored form of a session as a tree of juce::var (keys in their fixed order,
+// integers as int/int64, reals as double, the seed as a decimal string). The
+// analysis, the availability flags, the preview samples, the tempo-meta flag, the
+// measures and the role descriptions are not stored. Turn the tree into text with
+// writeJsonLine.
+juce::var writeSessionJson (const SessionState& state);
+
+// The entry the envelope and the report use; forwards to writeSessionJson.
+juce::var sessionToJson (const SessionState& state);
+
+juce::var writeIntentJson (const Intent& intent);
+juce::var writeNoteTuples (const std::vector<Note>& notes);
+juce::var writeControlTuples (const std::vector<ControlEvent>& controls);
+
+// The seed as the decimal digits of the unsigned value.
+juce::var writeSeedJson (std::uint64_t seed);
+
+} // namespace quorelle
