@@ -5,6 +5,8 @@ namespace quorelle
 
 std::optional<simdjson::dom::element> JsonDocument::parse (std::string_view text, bool textIsPadded)
 {
+    if (text.empty())
+        return std::nullopt;
     // Sized for this text alone, so the parser's buffers never outgrow it.
     if (parser.allocate (text.size(), maxJsonNestingDepth) != simdjson::SUCCESS)
         return std::nullopt;

@@ -17,6 +17,13 @@ juce::MemoryBlock bytesOf (std::vector<std::uint8_t> bytes)
 
 const juce::MemoryBlock sentinel = bytesOf ({ 0xde, 0xad });
 
+// Byte for byte; juce::MemoryBlock's own comparison passes null to memcmp for
+// empty blocks.
+std::string hexOf (const juce::MemoryBlock& block)
+{
+    return juce::String::toHexString (block.getData(), static_cast<int> (block.getSize())).toStdString();
+}
+
 struct WrittenText
 {
     std::vector<std::uint8_t> bytes;
@@ -38,7 +45,7 @@ TEST (Base64Text, WriterTextsDecodeToTheirBytes)
         EXPECT_EQ (block.toBase64Encoding(), c.text);
         auto output = sentinel;
         EXPECT_TRUE (decodeBase64Strict (juce::String (c.text), 100, output)) << c.text;
-        EXPECT_EQ (output, block) << c.text;
+        EXPECT_EQ (hexOf (output), hexOf (block)) << c.text;
     }
 }
 
@@ -70,7 +77,7 @@ TEST (Base64Text, RefusesEveryTextTheWriterNeverProduces)
     {
         auto output = sentinel;
         EXPECT_FALSE (decodeBase64Strict (juce::String (text), ~0ull, output)) << text;
-        EXPECT_EQ (output, sentinel) << text;
+        EXPECT_EQ (hexOf (output), hexOf (sentinel)) << text;
     }
 }
 
@@ -88,7 +95,7 @@ TEST (Base64Text, FullStopAfterTheSeparatorIsTheCharacterForZero)
 {
     juce::MemoryBlock output;
     ASSERT_TRUE (decodeBase64Strict (juce::String ("2...."), 2, output)); // three characters for two bytes
-    EXPECT_EQ (output, bytesOf ({ 0, 0 }));
+    EXPECT_EQ (hexOf (output), "00 00");
 }
 
 TEST (Base64Text, NonAsciiTextIsRefused)
@@ -110,7 +117,7 @@ TEST (Base64Text, RandomBlocksRoundTrip)
         const auto block = bytesOf (bytes);
         juce::MemoryBlock output;
         ASSERT_TRUE (decodeBase64Strict (block.toBase64Encoding(), size, output)) << size;
-        EXPECT_EQ (output, block) << size;
+        EXPECT_EQ (hexOf (output), hexOf (block)) << size;
     }
 }
 } // namespace

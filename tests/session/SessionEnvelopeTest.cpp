@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 
@@ -251,19 +250,18 @@ TEST (SessionEnvelope, DamagedGzipIsRefusedEvenWithAMatchingChecksum)
     }
 }
 
-TEST (SessionEnvelope, GzipBombIsRefusedQuickly)
+// How quickly: see the envelope benchmark.
+TEST (SessionEnvelope, GzipBombIsRefused)
 {
     const auto session = writeJsonLine (sessionToJson (smallSession (1)));
     const auto bomb = gzipWithBlanks (session, maxSessionJsonBytes - session.size() + 1); // one byte too long
     ASSERT_LT (bomb.getSize(), 200000u);
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ (failureOf ([&] { read (envelopeAround (bomb)); }), decompressedSessionTooLargeMessage);
     EXPECT_EQ (failureOf ([&] { decompressSession (bomb); }), decompressedSessionTooLargeMessage);
     const auto small = compressSession (smallSession (2));
     EXPECT_EQ (failureOf ([&] { read (envelopeAround (small, jsonArray ({ bomb.toBase64Encoding() }))); }),
                invalidHistoryEntryMessage);
-    EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5));
 }
 
 // Each state may inflate to 64 MiB, but the payload and all history entries of
