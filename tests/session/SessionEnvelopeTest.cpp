@@ -4,6 +4,7 @@
 #include "session/JsonLineWriter.h"
 #include "session/SessionCompression.h"
 #include "session/SessionJsonWriter.h"
+#include "support/FailureText.h"
 #include "support/GzipFixtures.h"
 #include "support/SessionFixtures.h"
 #include "support/SessionJsonEditing.h"
@@ -72,19 +73,6 @@ juce::var parsedEnvelope (const juce::MemoryBlock& envelope)
 RestoredSession read (const juce::var& envelope)
 {
     return readSessionEnvelope (textBlock (writeJsonLine (envelope)));
-}
-
-std::string failureOf (const std::function<void()>& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 juce::var compressedText (const SessionState& state)
@@ -160,8 +148,8 @@ TEST (SessionEnvelope, SixteenEntriesAreReadAndSeventeenRefused)
     const auto entry = compressedText (smallSession (2));
     const auto payload = compressSession (state);
     EXPECT_EQ (read (envelopeAround (payload, jsonRepeated (entry, 16))).undoHistory.size(), 16u);
-    EXPECT_EQ (failureOf ([&] { read (envelopeAround (payload, jsonRepeated (entry, 17))); }), invalidHistoryMessage);
-    EXPECT_EQ (failureOf ([&] { read (envelopeAround (payload, jsonArray ({}), jsonRepeated (entry, 17))); }),
+    EXPECT_EQ (failureText ([&] { read (envelopeAround (payload, jsonRepeated (entry, 17))); }), invalidHistoryMessage);
+    EXPECT_EQ (failureText ([&] { read (envelopeAround (payload, jsonArray ({}), jsonRepeated (entry, 17))); }),
                invalidHistoryMessage);
 }
 
@@ -195,7 +183,7 @@ TEST (SessionEnvelope, MalformedHistoriesAreRefused)
     {
         auto envelope = envelopeAround (payload);
         c.apply (envelope);
-        EXPECT_EQ (failureOf ([&] { read (envelope); }), c.message) << c.what;
+        EXPECT_EQ (failureText ([&] { read (envelope); }), c.message) << c.what;
     }
 }
 
@@ -225,7 +213,7 @@ TEST (SessionEnvelope, PayloadEncodingAndChecksumAreStrict)
     {
         auto envelope = envelopeAround (payload);
         c.apply (envelope);
-        EXPECT_EQ (failureOf ([&] { read (envelope); }), damagedSessionEncodingMessage) << c.what;
+        EXPECT_EQ (failureText ([&] { read (envelope); }), damagedSessionEncodingMessage) << c.what;
     }
 }
 
@@ -243,10 +231,10 @@ TEST (SessionEnvelope, DamagedGzipIsRefusedEvenWithAMatchingChecksum)
 
     for (const auto& block : damaged)
     {
-        EXPECT_EQ (failureOf ([&] { read (envelopeAround (block)); }), damagedSessionEncodingMessage);
-        EXPECT_EQ (failureOf ([&] { read (envelopeAround (good, jsonArray ({ block.toBase64Encoding() }))); }),
+        EXPECT_EQ (failureText ([&] { read (envelopeAround (block)); }), damagedSessionEncodingMessage);
+        EXPECT_EQ (failureText ([&] { read (envelopeAround (good, jsonArray ({ block.toBase64Encoding() }))); }),
                    invalidHistoryEntryMessage);
-        EXPECT_EQ (failureOf ([&] { decompressSession (block); }), damagedSessionEncodingMessage);
+        EXPECT_EQ (failureText ([&] { decompressSession (block); }), damagedSessionEncodingMessage);
     }
 }
 
@@ -257,10 +245,10 @@ TEST (SessionEnvelope, GzipBombIsRefused)
     const auto bomb = gzipWithBlanks (session, maxSessionJsonBytes - session.size() + 1); // one byte too long
     ASSERT_LT (bomb.getSize(), 200000u);
 
-    EXPECT_EQ (failureOf ([&] { read (envelopeAround (bomb)); }), decompressedSessionTooLargeMessage);
-    EXPECT_EQ (failureOf ([&] { decompressSession (bomb); }), decompressedSessionTooLargeMessage);
+    EXPECT_EQ (failureText ([&] { read (envelopeAround (bomb)); }), decompressedSessionTooLargeMessage);
+    EXPECT_EQ (failureText ([&] { decompressSession (bomb); }), decompressedSessionTooLargeMessage);
     const auto small = compressSession (smallSession (2));
-    EXPECT_EQ (failureOf ([&] { read (envelopeAround (small, jsonArray ({ bomb.toBase64Encoding() }))); }),
+    EXPECT_EQ (failureText ([&] { read (envelopeAround (small, jsonArray ({ bomb.toBase64Encoding() }))); }),
                invalidHistoryEntryMessage);
 }
 
@@ -276,8 +264,8 @@ TEST (SessionEnvelope, InflatedBudgetIsSharedByPayloadAndHistory)
 
     EXPECT_EQ (read (envelopeAround (payload, jsonArray ({ fits.toBase64Encoding() }))).undoHistory.size(), 1u);
     EXPECT_EQ (
-        failureOf ([&]
-                   { read (envelopeAround (payload, jsonArray ({}), jsonArray ({ tooMuch.toBase64Encoding() }))); }),
+        failureText ([&]
+                     { read (envelopeAround (payload, jsonArray ({}), jsonArray ({ tooMuch.toBase64Encoding() }))); }),
         invalidHistoryEntryMessage);
 }
 
@@ -289,7 +277,7 @@ TEST (SessionEnvelope, EightMebibytesExactlyIsAcceptedAndOneByteMoreRefused)
     text.resize (maxEnvelopeBytes, ' ');
     EXPECT_NO_THROW (readSessionEnvelope (textBlock (text)));
     text.push_back (' ');
-    EXPECT_EQ (failureOf ([&] { readSessionEnvelope (textBlock (text)); }), envelopeTooLargeMessage);
+    EXPECT_EQ (failureText ([&] { readSessionEnvelope (textBlock (text)); }), envelopeTooLargeMessage);
 }
 
 TEST (SessionEnvelope, WriterRefusesAnEnvelopeOverEightMebibytes)
@@ -304,7 +292,7 @@ TEST (SessionEnvelope, WriterRefusesAnEnvelopeOverEightMebibytes)
     shape.featureFrames = 3876;
     shape.audioSeconds = 90.0;
     const auto state = randomSession (random, shape);
-    EXPECT_EQ (failureOf ([&] { writeSessionEnvelope (state, {}, {}); }), envelopeTooLargeToWriteMessage);
+    EXPECT_EQ (failureText ([&] { writeSessionEnvelope (state, {}, {}); }), envelopeTooLargeToWriteMessage);
 }
 
 TEST (SessionEnvelope, PlainFormIsReadWithoutHistory)
@@ -326,35 +314,35 @@ TEST (SessionEnvelope, PlainFormIsReadWithoutHistory)
     EXPECT_EQ (storedFieldDifference (state, read (plain).state), "");
 
     envelope->setProperty ("sha256", juce::SHA256 (json.toUTF8()).toHexString().toUpperCase());
-    EXPECT_EQ (failureOf ([&] { read (plain); }), plainChecksumMismatchMessage);
+    EXPECT_EQ (failureText ([&] { read (plain); }), plainChecksumMismatchMessage);
 }
 
 TEST (SessionEnvelope, TextThatIsNoJsonIsAChecksumMismatch)
 {
     for (const auto* text : { "", "session", "{\"encoding\":", "\xff\xfe{}" })
-        EXPECT_EQ (failureOf ([&] { readSessionEnvelope (textBlock (text)); }), plainChecksumMismatchMessage) << text;
+        EXPECT_EQ (failureText ([&] { readSessionEnvelope (textBlock (text)); }), plainChecksumMismatchMessage) << text;
     const auto deep = std::string (200000, '[') + std::string (200000, ']');
-    EXPECT_EQ (failureOf ([&] { readSessionEnvelope (textBlock (deep)); }), plainChecksumMismatchMessage);
+    EXPECT_EQ (failureText ([&] { readSessionEnvelope (textBlock (deep)); }), plainChecksumMismatchMessage);
 }
 
 TEST (SessionEnvelope, DeeplyNestedPayloadIsRefused)
 {
     // 134 bytes of gzip inflate to tens of thousands of nested brackets.
     const auto nested = gzip (std::string (50000, '[') + std::string (50000, ']'));
-    EXPECT_EQ (failureOf ([&] { read (envelopeAround (nested)); }), "Invalid session object.");
+    EXPECT_EQ (failureText ([&] { read (envelopeAround (nested)); }), "Invalid session object.");
 }
 
 TEST (SessionEnvelope, CancellationIsTestedBeforeEachHistoryEntry)
 {
     const auto envelope = writeSessionEnvelope (smallSession (1), { smallSession (2), smallSession (3) }, {});
     int tests = 0;
-    EXPECT_EQ (failureOf ([&] { readSessionEnvelope (envelope, [&] { return ++tests == 2; }); }), cancelledMessage);
+    EXPECT_EQ (failureText ([&] { readSessionEnvelope (envelope, [&] { return ++tests == 2; }); }), cancelledMessage);
     EXPECT_EQ (tests, 2);
 }
 
 TEST (SessionEnvelope, CompressedSessionOverEightMebibytesIsRefused)
 {
     juce::MemoryBlock block (maxCompressedSessionBytes + 1, true);
-    EXPECT_EQ (failureOf ([&] { decompressSession (block); }), compressedSessionTooLargeMessage);
+    EXPECT_EQ (failureText ([&] { decompressSession (block); }), compressedSessionTooLargeMessage);
 }
 } // namespace

@@ -1,8 +1,10 @@
 #include "session/SessionJsonReader.h"
 #include "engine/TempoMeter.h"
+#include "engine/Timeline.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionJsonWriter.h"
 #include "session/SessionMigration.h"
+#include "support/FailureText.h"
 #include "support/SessionFixtures.h"
 #include "support/SessionJsonEditing.h"
 
@@ -36,6 +38,11 @@ SessionState validSession()
 
     SessionState state;
     state.sources = { midi, audio };
+    state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+    // As a commit leaves it: the audio length follows its duration on the timeline.
+    state.sources[1].length =
+        ticksAfterSeconds (audio.durationSeconds, audio.offset, state.analysis.tempoMap, state.analysis.bpm) -
+        audio.offset;
     state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
     state.hasResult = true;
     state.composition = randomComposition (random, state.analysis, shape);
@@ -77,19 +84,6 @@ SessionState readText (const std::string& text)
 SessionState readTree (const juce::var& document)
 {
     return readText (writeJsonLine (document));
-}
-
-std::string failureOf (const std::function<void()>& read)
-{
-    try
-    {
-        read();
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 struct Mutation
@@ -325,22 +319,22 @@ TEST (SessionJsonReader, EachMutationFailsWithItsMessage)
     {
         auto document = validDocument();
         mutation.apply (document);
-        EXPECT_EQ (failureOf ([&] { readTree (document); }), mutation.message) << mutation.what;
+        EXPECT_EQ (failureText ([&] { readTree (document); }), mutation.message) << mutation.what;
     }
 }
 
 TEST (SessionJsonReader, TextThatIsNoSessionObjectIsRefused)
 {
     for (const auto* text : { "", "{", "[]", "\"session\"", "17", "{\"a\":007}", "{\"schemaVersion\":3" })
-        EXPECT_EQ (failureOf ([&] { readText (text); }), invalidSessionObjectMessage) << text;
+        EXPECT_EQ (failureText ([&] { readText (text); }), invalidSessionObjectMessage) << text;
 }
 
 TEST (SessionJsonReader, DeepNestingIsRefusedQuickly)
 {
     const std::string deep = std::string (100000, '[') + std::string (100000, ']');
-    EXPECT_EQ (failureOf ([&] { readText (deep); }), invalidSessionObjectMessage);
+    EXPECT_EQ (failureText ([&] { readText (deep); }), invalidSessionObjectMessage);
     const std::string deepInsideAKey = R"({"schemaVersion":3,"x":)" + deep + "}";
-    EXPECT_EQ (failureOf ([&] { readText (deepInsideAKey); }), invalidSessionObjectMessage);
+    EXPECT_EQ (failureText ([&] { readText (deepInsideAKey); }), invalidSessionObjectMessage);
 }
 
 TEST (SessionJsonReader, SeedForms)
@@ -567,10 +561,43 @@ TEST (SessionJsonReader, TempoMetaIsDerivedFromTheStoredEvents)
     EXPECT_TRUE (read.sources[0].hasTempoMeta);
     EXPECT_FALSE (read.sources[1].hasTempoMeta);
 
+    // Without its tempo event the timeline changes, so the stored results go.
+    document = withoutCompositions (document);
     jsonSet (document, "sources.0.metadata",
              jsonArray ({ jsonArray ({ 0, metaText ({ 0xff, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08 }) }) }));
     read = readTree (document);
     EXPECT_FALSE (read.sources[0].hasTempoMeta);
+}
+
+// The conflict between a MIDI file's own tempo and the host tempo it was
+// imported at blocks generation; it must survive a save and a reload.
+TEST (SessionJsonReader, TempoConflictSurvivesAReload)
+{
+    Random random (3);
+    SessionShape shape;
+    auto midi = randomMidiSource (random, shape);
+    midi.metadata = { makeTempoEvent (0, 500000) };
+    midi.hasTempoMeta = true;
+    midi.tempo = 120.0;
+    midi.hostTempo = 128.0;
+    SessionState state;
+    state.sources = { midi };
+    state.analysis = deriveSessionAnalysis (state.sources, 0.0, -1);
+    ASSERT_TRUE (state.analysis.tempoConflict);
+
+    const auto read = readTree (sessionToJson (state));
+    EXPECT_TRUE (read.analysis.tempoConflict);
+    EXPECT_EQ (read.analysis.warnings, state.analysis.warnings);
+}
+
+TEST (SessionJsonReader, AnalysisFailuresPassThrough)
+{
+    auto document = withoutCompositions (validDocument());
+    // The stored region fits, but an hour of audio does not at that offset.
+    jsonSet (document, "sources.1.offset", 900000);
+    jsonSet (document, "sources.1.length", 1000);
+    jsonSet (document, "sources.1.durationSeconds", 360.0);
+    EXPECT_EQ (failureText ([&] { readTree (document); }), "Source exceeds the canonical timeline limit.");
 }
 
 TEST (SessionJsonReader, ValuesNotStoredTakeTheirLoadDefaults)
@@ -594,13 +621,13 @@ TEST (SessionJsonReader, ResultWithoutSourcesFailsOnItsEnsemble)
 {
     auto document = validDocument();
     jsonSet (document, "sources", jsonArray ({}));
-    EXPECT_EQ (failureOf ([&] { readTree (document); }), "Candidate source checksum mismatch.");
+    EXPECT_EQ (failureText ([&] { readTree (document); }), "Candidate source checksum mismatch.");
 }
 
 TEST (SessionJsonReader, IntegerBeyondSixtyFourBitsIsNoSession)
 {
     const auto text = juce::String (writeJsonLine (validDocument()))
                           .replace ("\"tonicOverride\":-1", "\"tonicOverride\":99999999999999999999999");
-    EXPECT_EQ (failureOf ([&] { readText (text.toStdString()); }), invalidSessionObjectMessage);
+    EXPECT_EQ (failureText ([&] { readText (text.toStdString()); }), invalidSessionObjectMessage);
 }
 } // namespace

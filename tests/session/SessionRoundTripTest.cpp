@@ -1,3 +1,4 @@
+#include "engine/TempoMeter.h"
 #include "session/SessionEnvelope.h"
 #include "support/SessionFixtures.h"
 
@@ -75,7 +76,12 @@ TEST (SessionRoundTrip, SessionAtTheEngineLimitsSurvives)
 
     auto midi = randomMidiSource (random, shape);
     midi.notes = randomNotes (random, 8192, midi.length);
-    midi.metadata = randomMetadata (random, 4096, midi.length);
+    // Tempo changes only: as many meter changes would pass the 2048 bars an
+    // analysis holds, and the analysis would refuse the set before any save.
+    midi.metadata.clear();
+    for (std::int64_t i = 0; i < 4096; ++i)
+        midi.metadata.push_back (makeTempoEvent (i * midi.length / 4096,
+                                                 static_cast<std::uint32_t> (randomInteger (random, 200000, 3000000))));
     midi.hasTempoMeta = true;
     midi.controls = randomControls (random, 32768, midi.length);
     midi.bends.resize (8192, { midi.length, 16, 16383 });

@@ -5,6 +5,7 @@
 #include "session/SessionJsonReader.h"
 #include "session/SessionJsonWriter.h"
 #include "session/StoredSourcePath.h"
+#include "support/FailureText.h"
 #include "support/SessionFixtures.h"
 
 #include <gtest/gtest.h>
@@ -30,19 +31,6 @@ SessionState baseSession()
     midi.path = "/music/a.mid";
     audio.path = "/music/b.wav";
     return randomSessionWith (random, { midi, audio }, shape);
-}
-
-std::string failureOf (const std::function<void()>& body)
-{
-    try
-    {
-        body();
-    }
-    catch (const std::runtime_error& error)
-    {
-        return error.what();
-    }
-    return "(accepted)";
 }
 
 struct Unsavable
@@ -82,8 +70,8 @@ TEST (SessionWriteChecks, ValuesTheReaderRefusesAreRefusedWhenWriting)
     {
         auto state = baseSession();
         c.apply (state);
-        EXPECT_EQ (failureOf ([&] { compressSession (state); }), c.writeMessage) << c.what;
-        EXPECT_EQ (failureOf ([&] { writeSessionEnvelope (state, {}, {}); }), c.writeMessage) << c.what;
+        EXPECT_EQ (failureText ([&] { compressSession (state); }), c.writeMessage) << c.what;
+        EXPECT_EQ (failureText ([&] { writeSessionEnvelope (state, {}, {}); }), c.writeMessage) << c.what;
     }
 }
 
@@ -102,7 +90,7 @@ TEST (SessionWriteChecks, TheReaderRefusesWhatTheWriteChecksCatch)
         {
             continue; // non-finite values cannot be written at all
         }
-        EXPECT_NE (failureOf ([&] { sessionFromJsonText (text); }), "(accepted)") << c.what;
+        EXPECT_NE (failureText ([&] { sessionFromJsonText (text); }), "") << c.what;
     }
 }
 
@@ -125,6 +113,6 @@ TEST (SessionWriteChecks, HistoryEntriesAreCheckedLikeThePayload)
 {
     auto bad = baseSession();
     bad.sources[0].tempo = 400.0;
-    EXPECT_EQ (failureOf ([&] { writeSessionEnvelope (baseSession(), { bad }, {}); }), unsavableSourceTempoMessage);
+    EXPECT_EQ (failureText ([&] { writeSessionEnvelope (baseSession(), { bad }, {}); }), unsavableSourceTempoMessage);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/SessionState.h"
 #include "engine/TempoMeter.h"
 #include "engine/Timebase.h"
+#include "engine/Timeline.h"
 #include "session/SessionDerivedValues.h"
 
 #include <juce_core/juce_core.h>
@@ -354,7 +355,17 @@ inline SessionState randomSessionWith (Random& random, std::vector<Source> sourc
     state.tempoOverride = randomChance (random, 50) ? 0.0 : randomReal (random, 20.0, 300.0);
     state.intent = randomIntent (random);
     if (! state.sources.empty())
+    {
+        // As every commit does: an audio source's length follows its duration on
+        // the merged tempo map.
         state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+        for (auto& source : state.sources)
+            if (source.kind == "Audio" && source.durationSeconds > 0.0)
+                source.length = ticksAfterSeconds (source.durationSeconds, source.offset, state.analysis.tempoMap,
+                                                   state.analysis.bpm) -
+                                source.offset;
+        state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+    }
     state.hasResult = shape.hasResult && ! state.sources.empty();
     if (state.hasResult)
         state.composition = randomComposition (random, state.analysis, shape);
