@@ -1,12 +1,10 @@
-#include "session/GzipCodec.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionCompression.h"
 #include "session/SessionEnvelope.h"
 #include "session/SessionJsonWriter.h"
 #include "support/GzipFixtures.h"
 #include "support/SessionFixtures.h"
-
-#include <juce_cryptography/juce_cryptography.h>
+#include "support/SessionJsonEditing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,18 +43,9 @@ SessionState largestSession()
     shape.controlsPerList = 1539; // three expression lanes over the whole region
     shape.phraseEntries = 64;
     auto state = randomSessionWith (random, sources, shape);
-    auto fill = [&random] (Composition& composition)
-    {
-        composition.voiceCount = 3;
-        for (auto& role : composition.roles)
-        {
-            role.notes = randomNotes (random, 2730, composition.length);
-            role.controls = randomControls (random, 1539, composition.length);
-        }
-    };
-    fill (state.composition);
+    fillAllRoles (random, state.composition, 2730, 1539);
     for (auto& candidate : state.candidates)
-        fill (candidate);
+        fillAllRoles (random, candidate, 2730, 1539);
     return state;
 }
 
@@ -120,17 +109,9 @@ void writeSmallSessionWithHistory (benchmark::State& run)
 }
 // An envelope of 70 kB whose payload inflates past 64 MiB: refused once the
 // limit is reached.
-void refuseGzipBomb (benchmark::State& run)
+void refuseEnvelope (benchmark::State& run, const juce::MemoryBlock& payload)
 {
-    const auto json = writeJsonLine (sessionToJson (SessionState()));
-    const auto bomb = gzipWithBlanks (json, maxSessionJsonBytes);
-    auto* object = new juce::DynamicObject();
-    const juce::var envelope (object);
-    object->setProperty ("encoding", sessionEnvelopeEncoding);
-    object->setProperty ("payload", bomb.toBase64Encoding());
-    object->setProperty ("sha256", juce::SHA256 (bomb.getData(), bomb.getSize()).toHexString());
-    const auto text = writeJsonLine (envelope);
-    const juce::MemoryBlock block (text.data(), text.size());
+    const auto block = envelopeBytes (checksummedEnvelope (payload));
     for (auto _ : run)
     {
         try
@@ -144,29 +125,16 @@ void refuseGzipBomb (benchmark::State& run)
     run.counters["envelopeBytes"] = static_cast<double> (block.getSize());
 }
 
-// 100,000 nested brackets inside a valid envelope's payload.
+// A payload of 65 kB that inflates past 64 MiB: refused once the limit is reached.
+void refuseGzipBomb (benchmark::State& run)
+{
+    refuseEnvelope (run, gzipWithBlanks (writeJsonLine (sessionToJson (SessionState())), maxSessionJsonBytes));
+}
+
+// A payload of 100,000 nested brackets.
 void refuseDeepNesting (benchmark::State& run)
 {
-    juce::MemoryBlock nested;
-    const auto brackets = std::string (100000, '[') + std::string (100000, ']');
-    gzipCompress (brackets.data(), brackets.size(), 5, nested);
-    auto* object = new juce::DynamicObject();
-    const juce::var envelope (object);
-    object->setProperty ("encoding", sessionEnvelopeEncoding);
-    object->setProperty ("payload", nested.toBase64Encoding());
-    object->setProperty ("sha256", juce::SHA256 (nested.getData(), nested.getSize()).toHexString());
-    const auto text = writeJsonLine (envelope);
-    const juce::MemoryBlock block (text.data(), text.size());
-    for (auto _ : run)
-    {
-        try
-        {
-            readSessionEnvelope (block);
-        }
-        catch (const std::runtime_error&)
-        {
-        }
-    }
+    refuseEnvelope (run, gzipWithBlanks (std::string (100000, '[') + std::string (100000, ']'), 0));
 }
 } // namespace
 

@@ -1,28 +1,22 @@
 // Writes the starting corpus of the base64 fuzzer: writer texts of a few sizes
 // behind a maximum byte, and the near misses the unit tests cover.
 
-#include <juce_core/juce_core.h>
+#include "SessionSeedFolder.h"
 
-#include <cstdio>
+#include <juce_core/juce_core.h>
 #include <string>
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! folder.createDirectory())
+    quorelle::fuzz::SeedFolder seeds (argc, argv);
+    if (! seeds.isReady())
         return 1;
 
-    int index = 0;
-    const auto write = [&folder, &index] (unsigned char maximum, const std::string& text)
+    const auto write = [&seeds] (unsigned char maximum, const std::string& text)
     {
         juce::MemoryBlock seed (&maximum, 1);
         seed.append (text.data(), text.size());
-        folder.getChildFile ("seed-" + juce::String (index++)).replaceWithData (seed.getData(), seed.getSize());
+        seeds.write (seed);
     };
 
     for (const int size : { 0, 1, 2, 3, 4, 5, 45, 100 })

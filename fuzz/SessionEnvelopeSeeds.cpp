@@ -7,6 +7,7 @@
 #include "session/SessionJsonWriter.h"
 #include "support/GzipFixtures.h"
 #include "support/SessionFixtures.h"
+#include "support/SessionJsonEditing.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -46,14 +47,6 @@ int main (int argc, char** argv)
     seeds.write (quorelle::writeJsonLine (plainEnvelope));
 
     // A payload that inflates far, with a correct checksum.
-    const auto bomb = gzipWithBlanks ("{}", 1 << 22);
-    auto* bombed = new juce::DynamicObject();
-    const juce::var bombEnvelope (bombed);
-    bombed->setProperty ("encoding", quorelle::sessionEnvelopeEncoding);
-    bombed->setProperty ("payload", bomb.toBase64Encoding());
-    bombed->setProperty ("sha256", juce::SHA256 (bomb.getData(), bomb.getSize()).toHexString());
-    bombed->setProperty ("undo", juce::Array<juce::var>());
-    bombed->setProperty ("redo", juce::Array<juce::var>());
-    seeds.write (quorelle::writeJsonLine (bombEnvelope));
+    seeds.write (envelopeBytes (checksummedEnvelope (gzipWithBlanks ("{}", 1 << 22))));
     return 0;
 }

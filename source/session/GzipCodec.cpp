@@ -17,6 +17,24 @@ constexpr std::size_t gzipTrailerBytes = 8; // CRC-32, then the length modulo 2^
 // zlib counts in 32-bit units; larger inputs are fed in pieces.
 constexpr std::size_t zlibPieceBytes = std::numeric_limits<uInt>::max() / 2;
 
+// The input handed to zlib in pieces its 32-bit counters can hold.
+struct InputPieces
+{
+    const Bytef* next;
+    std::size_t remaining;
+
+    void feed (z_stream& stream)
+    {
+        if (stream.avail_in != 0 || remaining == 0)
+            return;
+        const auto piece = std::min (remaining, zlibPieceBytes);
+        stream.next_in = const_cast<Bytef*> (next);
+        stream.avail_in = static_cast<uInt> (piece);
+        next += piece;
+        remaining -= piece;
+    }
+};
+
 std::uint32_t declaredLength (const void* data, std::size_t size)
 {
     const auto* trailer = static_cast<const std::uint8_t*> (data) + size - 4;
@@ -34,26 +52,18 @@ bool gzipCompress (const void* data, std::size_t size, int level, juce::MemoryBl
     juce::MemoryBlock compressed (
         deflateBound (&stream, static_cast<uLong> (std::min<std::size_t> (size, zlibPieceBytes))) + 64);
     std::size_t written = 0;
-    const auto* next = static_cast<const Bytef*> (data);
-    std::size_t remaining = size;
+    InputPieces input { static_cast<const Bytef*> (data), size };
     int status = Z_OK;
 
     while (status == Z_OK)
     {
-        if (stream.avail_in == 0 && remaining > 0)
-        {
-            const auto piece = std::min (remaining, zlibPieceBytes);
-            stream.next_in = const_cast<Bytef*> (next);
-            stream.avail_in = static_cast<uInt> (piece);
-            next += piece;
-            remaining -= piece;
-        }
+        input.feed (stream);
         if (written == compressed.getSize())
             compressed.setSize (compressed.getSize() * 2);
         const auto room = std::min (compressed.getSize() - written, zlibPieceBytes);
         stream.next_out = static_cast<Bytef*> (compressed.getData()) + written;
         stream.avail_out = static_cast<uInt> (room);
-        status = deflate (&stream, remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
+        status = deflate (&stream, input.remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
         written += room - stream.avail_out;
         if (status == Z_BUF_ERROR)
             status = Z_OK; // no progress possible until more room is given
@@ -82,20 +92,12 @@ GunzipResult gunzipLimited (const void* data, std::size_t size, std::size_t maxi
     auto buffer = std::unique_ptr<char[]> (new char[capacity + paddingBytes]);
 
     std::size_t written = 0;
-    const auto* next = static_cast<const Bytef*> (data);
-    std::size_t remaining = size;
+    InputPieces input { static_cast<const Bytef*> (data), size };
     auto result = GunzipResult::corrupt;
 
     for (;;)
     {
-        if (stream.avail_in == 0 && remaining > 0)
-        {
-            const auto piece = std::min (remaining, zlibPieceBytes);
-            stream.next_in = const_cast<Bytef*> (next);
-            stream.avail_in = static_cast<uInt> (piece);
-            next += piece;
-            remaining -= piece;
-        }
+        input.feed (stream);
         if (written == capacity)
         {
             const auto grown = std::min (cap, capacity * 2);
@@ -119,10 +121,10 @@ GunzipResult gunzipLimited (const void* data, std::size_t size, std::size_t maxi
         if (status == Z_STREAM_END)
         {
             // Exactly one member, nothing after it.
-            result = (stream.avail_in == 0 && remaining == 0) ? GunzipResult::ok : GunzipResult::corrupt;
+            result = (stream.avail_in == 0 && input.remaining == 0) ? GunzipResult::ok : GunzipResult::corrupt;
             break;
         }
-        if (status == Z_BUF_ERROR && stream.avail_in == 0 && remaining == 0)
+        if (status == Z_BUF_ERROR && stream.avail_in == 0 && input.remaining == 0)
             break; // truncated: the input ended inside the stream
         if (status != Z_OK && status != Z_BUF_ERROR)
             break; // damaged data, bad CRC or bad length

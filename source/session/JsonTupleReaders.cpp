@@ -41,10 +41,31 @@ public:
         return element;
     }
 
+    int takeInt (std::int64_t low, std::int64_t high) { return static_cast<int> (readJsonInteger (take(), low, high)); }
+
 private:
     simdjson::dom::array array;
     simdjson::dom::array::iterator next;
 };
+
+// An array of at most `maxTuples` tuples of exactly `tupleSize` elements, each
+// read into one record by `fill` in document order.
+template <typename Record, typename Fill>
+std::vector<Record> readTuples (const JsonValue& value, std::size_t maxTuples, std::size_t tupleSize,
+                                const char* wrongSizeMessage, Fill fill)
+{
+    const auto tuples = readJsonArray (value, maxTuples);
+    std::vector<Record> records;
+    records.reserve (tuples.size());
+    for (const auto tuple : tuples)
+    {
+        TupleElements elements (tuple, tupleSize, wrongSizeMessage);
+        Record record;
+        fill (elements, record);
+        records.push_back (std::move (record));
+    }
+    return records;
+}
 
 bool isStorableMetaEvent (const juce::MemoryBlock& bytes)
 {
@@ -71,20 +92,15 @@ juce::MidiMessage readMetadataBytes (const JsonValue& value)
 
 std::vector<Note> readNoteTuples (const JsonValue& value, std::int64_t ownerLength)
 {
-    const auto tuples = readJsonArray (value, maxStoredNotes);
-    std::vector<Note> notes;
-    notes.reserve (tuples.size());
-    for (const auto tuple : tuples)
-    {
-        TupleElements elements (tuple, noteTupleSize, "Invalid note tuple.");
-        Note note;
-        note.start = readJsonInteger (elements.take(), 0, ownerLength - 1);
-        note.end = readJsonInteger (elements.take(), note.start + 1, ownerLength);
-        note.pitch = static_cast<int> (readJsonInteger (elements.take(), 0, maxMidiDataValue));
-        note.velocity = static_cast<int> (readJsonInteger (elements.take(), 1, maxMidiDataValue));
-        note.channel = static_cast<int> (readJsonInteger (elements.take(), 1, maxMidiChannel));
-        notes.push_back (note);
-    }
+    auto notes = readTuples<Note> (value, maxStoredNotes, noteTupleSize, "Invalid note tuple.",
+                                   [ownerLength] (TupleElements& elements, Note& note)
+                                   {
+                                       note.start = readJsonInteger (elements.take(), 0, ownerLength - 1);
+                                       note.end = readJsonInteger (elements.take(), note.start + 1, ownerLength);
+                                       note.pitch = elements.takeInt (0, maxMidiDataValue);
+                                       note.velocity = elements.takeInt (1, maxMidiDataValue);
+                                       note.channel = elements.takeInt (1, maxMidiChannel);
+                                   });
     std::stable_sort (notes.begin(), notes.end(), noteBefore);
     return notes;
 }
@@ -93,52 +109,35 @@ std::vector<ControlEvent> readControlTuples (const JsonValue& value, std::int64_
 {
     if (! value)
         return {};
-    const auto tuples = readJsonArray (value, maxStoredControls);
-    std::vector<ControlEvent> controls;
-    controls.reserve (tuples.size());
-    for (const auto tuple : tuples)
-    {
-        TupleElements elements (tuple, controlTupleSize, "Invalid CC tuple.");
-        ControlEvent control;
-        control.tick = readJsonInteger (elements.take(), 0, ownerLength);
-        control.channel = static_cast<int> (readJsonInteger (elements.take(), 1, maxMidiChannel));
-        control.controller = static_cast<int> (readJsonInteger (elements.take(), 0, maxMidiDataValue));
-        control.value = static_cast<int> (readJsonInteger (elements.take(), 0, maxMidiDataValue));
-        controls.push_back (control);
-    }
-    return controls;
+    return readTuples<ControlEvent> (value, maxStoredControls, controlTupleSize, "Invalid CC tuple.",
+                                     [ownerLength] (TupleElements& elements, ControlEvent& control)
+                                     {
+                                         control.tick = readJsonInteger (elements.take(), 0, ownerLength);
+                                         control.channel = elements.takeInt (1, maxMidiChannel);
+                                         control.controller = elements.takeInt (0, maxMidiDataValue);
+                                         control.value = elements.takeInt (0, maxMidiDataValue);
+                                     });
 }
 
 std::vector<PitchBend> readBendTuples (const JsonValue& value, std::int64_t ownerLength)
 {
-    const auto tuples = readJsonArray (value, maxStoredBends);
-    std::vector<PitchBend> bends;
-    bends.reserve (tuples.size());
-    for (const auto tuple : tuples)
-    {
-        TupleElements elements (tuple, bendTupleSize, "Invalid pitch bend.");
-        PitchBend bend;
-        bend.tick = readJsonInteger (elements.take(), 0, ownerLength);
-        bend.channel = static_cast<int> (readJsonInteger (elements.take(), 1, maxMidiChannel));
-        bend.value = static_cast<int> (readJsonInteger (elements.take(), 0, maxPitchBendValue));
-        bends.push_back (bend);
-    }
-    return bends;
+    return readTuples<PitchBend> (value, maxStoredBends, bendTupleSize, "Invalid pitch bend.",
+                                  [ownerLength] (TupleElements& elements, PitchBend& bend)
+                                  {
+                                      bend.tick = readJsonInteger (elements.take(), 0, ownerLength);
+                                      bend.channel = elements.takeInt (1, maxMidiChannel);
+                                      bend.value = elements.takeInt (0, maxPitchBendValue);
+                                  });
 }
 
 std::vector<MetaEvent> readMetadataTuples (const JsonValue& value, std::int64_t ownerLength)
 {
-    const auto tuples = readJsonArray (value, maxStoredMetaEvents);
-    std::vector<MetaEvent> events;
-    events.reserve (tuples.size());
-    for (const auto tuple : tuples)
-    {
-        TupleElements elements (tuple, metadataTupleSize, "Invalid metadata tuple.");
-        MetaEvent event;
-        event.tick = readJsonInteger (elements.take(), 0, ownerLength);
-        event.message = readMetadataBytes (elements.take());
-        events.push_back (std::move (event));
-    }
+    auto events = readTuples<MetaEvent> (value, maxStoredMetaEvents, metadataTupleSize, "Invalid metadata tuple.",
+                                         [ownerLength] (TupleElements& elements, MetaEvent& event)
+                                         {
+                                             event.tick = readJsonInteger (elements.take(), 0, ownerLength);
+                                             event.message = readMetadataBytes (elements.take());
+                                         });
     sortMetaEvents (events);
     return events;
 }

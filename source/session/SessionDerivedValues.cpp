@@ -13,8 +13,7 @@ TrackDna deriveSessionAnalysis (const std::vector<Source>& sources, double tempo
     return analyseTrackDna (sources, tempoOverride, tonicOverride);
 }
 
-std::array<double, measureCount> deriveCompositionMeasures (const Composition& composition,
-                                                            const SessionState& session)
+std::array<double, measureCount> deriveCompositionMeasures (const Composition& composition, const SessionState& session)
 {
     juce::ignoreUnused (composition, session);
     return {};

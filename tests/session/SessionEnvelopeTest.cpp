@@ -51,19 +51,6 @@ juce::String sha256Of (const juce::MemoryBlock& bytes)
     return juce::SHA256 (bytes.getData(), bytes.getSize()).toHexString();
 }
 
-// An envelope around arbitrary compressed bytes with their correct checksum.
-juce::var envelopeAround (const juce::MemoryBlock& payload, const juce::var& undo = jsonArray ({}),
-                          const juce::var& redo = jsonArray ({}))
-{
-    auto* envelope = new juce::DynamicObject();
-    envelope->setProperty ("encoding", sessionEnvelopeEncoding);
-    envelope->setProperty ("payload", payload.toBase64Encoding());
-    envelope->setProperty ("sha256", sha256Of (payload));
-    envelope->setProperty ("undo", undo);
-    envelope->setProperty ("redo", redo);
-    return juce::var (envelope);
-}
-
 juce::var parsedEnvelope (const juce::MemoryBlock& envelope)
 {
     return juce::JSON::parse (
@@ -147,9 +134,10 @@ TEST (SessionEnvelope, SixteenEntriesAreReadAndSeventeenRefused)
     const auto state = smallSession (1);
     const auto entry = compressedText (smallSession (2));
     const auto payload = compressSession (state);
-    EXPECT_EQ (read (envelopeAround (payload, jsonRepeated (entry, 16))).undoHistory.size(), 16u);
-    EXPECT_EQ (failureText ([&] { read (envelopeAround (payload, jsonRepeated (entry, 17))); }), invalidHistoryMessage);
-    EXPECT_EQ (failureText ([&] { read (envelopeAround (payload, jsonArray ({}), jsonRepeated (entry, 17))); }),
+    EXPECT_EQ (read (checksummedEnvelope (payload, jsonRepeated (entry, 16))).undoHistory.size(), 16u);
+    EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (payload, jsonRepeated (entry, 17))); }),
+               invalidHistoryMessage);
+    EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (payload, jsonArray ({}), jsonRepeated (entry, 17))); }),
                invalidHistoryMessage);
 }
 
@@ -181,7 +169,7 @@ TEST (SessionEnvelope, MalformedHistoriesAreRefused)
     };
     for (const auto& c : cases)
     {
-        auto envelope = envelopeAround (payload);
+        auto envelope = checksummedEnvelope (payload);
         c.apply (envelope);
         EXPECT_EQ (failureText ([&] { read (envelope); }), c.message) << c.what;
     }
@@ -211,7 +199,7 @@ TEST (SessionEnvelope, PayloadEncodingAndChecksumAreStrict)
     };
     for (const auto& c : cases)
     {
-        auto envelope = envelopeAround (payload);
+        auto envelope = checksummedEnvelope (payload);
         c.apply (envelope);
         EXPECT_EQ (failureText ([&] { read (envelope); }), damagedSessionEncodingMessage) << c.what;
     }
@@ -231,8 +219,8 @@ TEST (SessionEnvelope, DamagedGzipIsRefusedEvenWithAMatchingChecksum)
 
     for (const auto& block : damaged)
     {
-        EXPECT_EQ (failureText ([&] { read (envelopeAround (block)); }), damagedSessionEncodingMessage);
-        EXPECT_EQ (failureText ([&] { read (envelopeAround (good, jsonArray ({ block.toBase64Encoding() }))); }),
+        EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (block)); }), damagedSessionEncodingMessage);
+        EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (good, jsonArray ({ block.toBase64Encoding() }))); }),
                    invalidHistoryEntryMessage);
         EXPECT_EQ (failureText ([&] { decompressSession (block); }), damagedSessionEncodingMessage);
     }
@@ -245,10 +233,10 @@ TEST (SessionEnvelope, GzipBombIsRefused)
     const auto bomb = gzipWithBlanks (session, maxSessionJsonBytes - session.size() + 1); // one byte too long
     ASSERT_LT (bomb.getSize(), 200000u);
 
-    EXPECT_EQ (failureText ([&] { read (envelopeAround (bomb)); }), decompressedSessionTooLargeMessage);
+    EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (bomb)); }), decompressedSessionTooLargeMessage);
     EXPECT_EQ (failureText ([&] { decompressSession (bomb); }), decompressedSessionTooLargeMessage);
     const auto small = compressSession (smallSession (2));
-    EXPECT_EQ (failureText ([&] { read (envelopeAround (small, jsonArray ({ bomb.toBase64Encoding() }))); }),
+    EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (small, jsonArray ({ bomb.toBase64Encoding() }))); }),
                invalidHistoryEntryMessage);
 }
 
@@ -262,10 +250,10 @@ TEST (SessionEnvelope, InflatedBudgetIsSharedByPayloadAndHistory)
     const auto fits = padded ((64 << 20) - (40 << 20));
     const auto tooMuch = padded ((64 << 20) - (40 << 20) + 1);
 
-    EXPECT_EQ (read (envelopeAround (payload, jsonArray ({ fits.toBase64Encoding() }))).undoHistory.size(), 1u);
+    EXPECT_EQ (read (checksummedEnvelope (payload, jsonArray ({ fits.toBase64Encoding() }))).undoHistory.size(), 1u);
     EXPECT_EQ (
-        failureText ([&]
-                     { read (envelopeAround (payload, jsonArray ({}), jsonArray ({ tooMuch.toBase64Encoding() }))); }),
+        failureText (
+            [&] { read (checksummedEnvelope (payload, jsonArray ({}), jsonArray ({ tooMuch.toBase64Encoding() }))); }),
         invalidHistoryEntryMessage);
 }
 
@@ -329,7 +317,7 @@ TEST (SessionEnvelope, DeeplyNestedPayloadIsRefused)
 {
     // 134 bytes of gzip inflate to tens of thousands of nested brackets.
     const auto nested = gzip (std::string (50000, '[') + std::string (50000, ']'));
-    EXPECT_EQ (failureText ([&] { read (envelopeAround (nested)); }), "Invalid session object.");
+    EXPECT_EQ (failureText ([&] { read (checksummedEnvelope (nested)); }), "Invalid session object.");
 }
 
 TEST (SessionEnvelope, CancellationIsTestedBeforeEachHistoryEntry)

@@ -97,9 +97,7 @@ TEST (SessionRoundTrip, SessionAtTheEngineLimitsSurvives)
     auto state = randomSessionWith (random, { midi, audio }, shape);
     for (auto* composition : { &state.composition, &state.candidates[0] })
     {
-        composition->voiceCount = 3;
-        for (auto& role : composition->roles)
-            role.notes = randomNotes (random, 2730, composition->length);
+        fillAllRoles (random, *composition, 2730, 100);
         composition->plan.phrases = randomPhraseTicks (random, 2049, composition->length);
     }
 

@@ -344,6 +344,18 @@ inline Composition randomComposition (Random& random, const TrackDna& analysis, 
     return c;
 }
 
+// All three roles in use, each with the given numbers of notes and controls.
+inline void fillAllRoles (Random& random, Composition& composition, std::int64_t notesPerRole,
+                          std::int64_t controlsPerRole)
+{
+    composition.voiceCount = roleCount;
+    for (auto& role : composition.roles)
+    {
+        role.notes = randomNotes (random, notesPerRole, composition.length);
+        role.controls = randomControls (random, controlsPerRole, composition.length);
+    }
+}
+
 // A session that the reader accepts around the given sources: settings, the
 // analysis derived from them, and compositions made for that analysis.
 inline SessionState randomSessionWith (Random& random, std::vector<Source> sources, const SessionShape& shape = {})

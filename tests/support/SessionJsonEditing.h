@@ -6,6 +6,7 @@
 #include "session/JsonLineWriter.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <stdexcept>
 
@@ -70,6 +71,26 @@ inline juce::var jsonRepeated (const juce::var& value, int count)
     for (int i = 0; i < count; ++i)
         array.add (value.clone());
     return juce::var (std::move (array));
+}
+
+// A "gzip-session-v2" envelope around any compressed bytes, with their correct
+// checksum, for envelopes the writer would never produce.
+inline juce::var checksummedEnvelope (const juce::MemoryBlock& payload, const juce::var& undo = jsonArray ({}),
+                                      const juce::var& redo = jsonArray ({}))
+{
+    auto* envelope = new juce::DynamicObject();
+    envelope->setProperty ("encoding", "gzip-session-v2");
+    envelope->setProperty ("payload", payload.toBase64Encoding());
+    envelope->setProperty ("sha256", juce::SHA256 (payload.getData(), payload.getSize()).toHexString());
+    envelope->setProperty ("undo", undo);
+    envelope->setProperty ("redo", redo);
+    return juce::var (envelope);
+}
+
+inline juce::MemoryBlock envelopeBytes (const juce::var& envelope)
+{
+    const auto text = writeJsonLine (envelope);
+    return juce::MemoryBlock (text.data(), text.size());
 }
 
 } // namespace quorelle::test
