@@ -15,7 +15,6 @@ constexpr std::int64_t maxFamily = 4;
 constexpr std::int64_t maxMidiNote = 127;
 constexpr std::int64_t maxGatePermille = 4000;
 constexpr std::int64_t maxMotifStep = 12;
-constexpr std::int64_t maxMidiChannel = 16;
 constexpr std::size_t planCellSteps = 8;
 constexpr std::int64_t firstArchitecture = CreateMode::Arp;
 constexpr std::int64_t lastArchitecture = CreateMode::Line;
@@ -71,7 +70,7 @@ void readPlanJson (const JsonValue& plan, std::int64_t length, int schemaVersion
     readIntegerCells (readJsonArrayOfLength (jsonMember (plan, "rhythm"), planCellSteps, "Invalid plan rhythm."),
                       result.rhythm, 0, canonicalRegionTicks);
     readIntegerCells (readJsonArrayOfLength (jsonMember (plan, "channels"), roleCount, "Invalid role channels."),
-                      result.channels, 1, maxMidiChannel);
+                      result.channels, 1, maxStoredMidiChannel);
     result.phrases = readPhraseTicks (jsonMember (plan, "phrases"), length);
     result.tensions = readPhraseTicks (jsonMember (plan, "tensions"), length);
     result.effectiveMode =

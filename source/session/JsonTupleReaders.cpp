@@ -21,7 +21,6 @@ constexpr std::uint64_t maxMetadataBytes = 45;
 constexpr int maxMeterNumerator = 32;
 constexpr int maxMeterDenominatorPower = 5;
 
-constexpr std::int64_t maxMidiChannel = 16;
 constexpr std::int64_t maxMidiDataValue = 127;
 constexpr std::int64_t maxPitchBendValue = 16383;
 
@@ -99,7 +98,7 @@ std::vector<Note> readNoteTuples (const JsonValue& value, std::int64_t ownerLeng
                                        note.end = readJsonInteger (elements.take(), note.start + 1, ownerLength);
                                        note.pitch = elements.takeInt (0, maxMidiDataValue);
                                        note.velocity = elements.takeInt (1, maxMidiDataValue);
-                                       note.channel = elements.takeInt (1, maxMidiChannel);
+                                       note.channel = elements.takeInt (1, maxStoredMidiChannel);
                                    });
     std::stable_sort (notes.begin(), notes.end(), noteBefore);
     return notes;
@@ -113,7 +112,7 @@ std::vector<ControlEvent> readControlTuples (const JsonValue& value, std::int64_
                                      [ownerLength] (TupleElements& elements, ControlEvent& control)
                                      {
                                          control.tick = readJsonInteger (elements.take(), 0, ownerLength);
-                                         control.channel = elements.takeInt (1, maxMidiChannel);
+                                         control.channel = elements.takeInt (1, maxStoredMidiChannel);
                                          control.controller = elements.takeInt (0, maxMidiDataValue);
                                          control.value = elements.takeInt (0, maxMidiDataValue);
                                      });
@@ -125,7 +124,7 @@ std::vector<PitchBend> readBendTuples (const JsonValue& value, std::int64_t owne
                                   [ownerLength] (TupleElements& elements, PitchBend& bend)
                                   {
                                       bend.tick = readJsonInteger (elements.take(), 0, ownerLength);
-                                      bend.channel = elements.takeInt (1, maxMidiChannel);
+                                      bend.channel = elements.takeInt (1, maxStoredMidiChannel);
                                       bend.value = elements.takeInt (0, maxPitchBendValue);
                                   });
 }

@@ -13,6 +13,7 @@ inline constexpr std::size_t maxStoredNotes = 8192;
 inline constexpr std::size_t maxStoredControls = 32768;
 inline constexpr std::size_t maxStoredBends = 8192;
 inline constexpr std::size_t maxStoredMetaEvents = 4096;
+inline constexpr std::int64_t maxStoredMidiChannel = 16;
 
 // Readers of the stored event tuples. `ownerLength` is the length in ticks of the
 // source or composition that owns the list: a note must start before it and end

@@ -4,6 +4,7 @@
 #include "engine/Enumerations.h"
 #include "session/CompositionJsonReader.h"
 #include "session/JsonDocument.h"
+#include "session/JsonTupleReaders.h"
 #include "session/SessionDerivedValues.h"
 #include "session/SessionMigration.h"
 #include "session/SourceJsonReader.h"
@@ -15,7 +16,6 @@ namespace
 constexpr int maxTonicOverride = 11;
 constexpr double minTempoOverrideBpm = 20.0;
 constexpr double maxTempoOverrideBpm = 300.0;
-constexpr std::int64_t maxMidiChannel = 16;
 
 constexpr std::size_t variationDimensions = 4;
 
@@ -78,7 +78,7 @@ Intent readIntentJson (const JsonValue& value)
     for (std::size_t role = 0; role < roleCount; ++role, ++expressionFlag, ++channel)
     {
         intent.expression[role] = readJsonBool (*expressionFlag);
-        intent.channels[role] = static_cast<int> (readJsonInteger (*channel, 1, maxMidiChannel));
+        intent.channels[role] = static_cast<int> (readJsonInteger (*channel, 1, maxStoredMidiChannel));
     }
 
     intent.perfectLoop = readJsonBool (jsonMember (value, "perfectLoop"));
