@@ -1,10 +1,10 @@
 #include "session/CompositionJsonReader.h"
 
 #include "engine/Checks.h"
+#include "engine/CompositionMeasures.h"
 #include "engine/Enumerations.h"
 #include "engine/Timebase.h"
 #include "session/JsonTupleReaders.h"
-#include "session/SessionDerivedValues.h"
 #include "session/SessionMigration.h"
 
 namespace quorelle
@@ -140,7 +140,7 @@ Composition readCompositionJson (const JsonValue& value, const SessionState& ses
     }
     require (combinedNotes <= maxCombinedRoleNotes, "Combined saved note limit exceeded.");
 
-    composition.metrics = deriveCompositionMeasures (composition, session);
+    composition.metrics = measureComposition (composition, session);
     return composition;
 }
 

@@ -2,10 +2,10 @@
 
 #include "engine/Checks.h"
 #include "engine/Enumerations.h"
+#include "engine/TrackDnaAnalysis.h"
 #include "session/CompositionJsonReader.h"
 #include "session/JsonDocument.h"
 #include "session/JsonTupleReaders.h"
-#include "session/SessionDerivedValues.h"
 #include "session/SessionMigration.h"
 #include "session/SourceJsonReader.h"
 
@@ -111,7 +111,7 @@ SessionState readSessionJson (const JsonValue& document)
 
     readSources (document, schemaVersion, state);
     if (! state.sources.empty())
-        state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+        state.analysis = analyseTrackDna (state.sources, state.tempoOverride, state.tonicOverride);
 
     state.hasResult = readJsonBool (jsonMember (document, "hasResult"));
     if (state.hasResult)

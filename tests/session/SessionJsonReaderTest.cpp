@@ -1,6 +1,8 @@
 #include "session/SessionJsonReader.h"
+#include "engine/CompositionMeasures.h"
 #include "engine/TempoMeter.h"
 #include "engine/Timeline.h"
+#include "engine/TrackDnaAnalysis.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionJsonWriter.h"
 #include "session/SessionMigration.h"
@@ -38,12 +40,12 @@ SessionState validSession()
 
     SessionState state;
     state.sources = { midi, audio };
-    state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+    state.analysis = analyseTrackDna (state.sources, state.tempoOverride, state.tonicOverride);
     // As a commit leaves it: the audio length follows its duration on the timeline.
     state.sources[1].length =
         ticksAfterSeconds (audio.durationSeconds, audio.offset, state.analysis.tempoMap, state.analysis.bpm) -
         audio.offset;
-    state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+    state.analysis = analyseTrackDna (state.sources, state.tempoOverride, state.tonicOverride);
     state.hasResult = true;
     state.composition = randomComposition (random, state.analysis, shape);
     state.composition.voiceCount = 2;
@@ -582,7 +584,7 @@ TEST (SessionJsonReader, TempoConflictSurvivesAReload)
     midi.hostTempo = 128.0;
     SessionState state;
     state.sources = { midi };
-    state.analysis = deriveSessionAnalysis (state.sources, 0.0, -1);
+    state.analysis = analyseTrackDna (state.sources, 0.0, -1);
     ASSERT_TRUE (state.analysis.tempoConflict);
 
     const auto read = readTree (sessionToJson (state));
@@ -606,7 +608,6 @@ TEST (SessionJsonReader, ValuesNotStoredTakeTheirLoadDefaults)
     state.sources[0].available = false;
     state.sources[1].previewSamples = { 0.5f, 0.25f };
     state.sourcesAvailable = false;
-    state.composition.metrics[3] = 0.7;
     state.composition.roleDescriptions[0] = "described";
     const auto read = readTree (sessionToJson (state));
     EXPECT_TRUE (read.sources[0].available);
@@ -614,7 +615,20 @@ TEST (SessionJsonReader, ValuesNotStoredTakeTheirLoadDefaults)
     EXPECT_EQ (read.sources[1].previewSampleRate, 22050.0);
     EXPECT_TRUE (read.sourcesAvailable);
     EXPECT_TRUE (read.composition.roleDescriptions[0].isEmpty());
-    EXPECT_EQ (read.composition.metrics, deriveCompositionMeasures (read.composition, read));
+}
+
+// The measures are not stored: every composition read gets them from the
+// composition and the session's sources and rebuilt analysis.
+TEST (SessionJsonReader, MeasuresAreDerivedForTheEnsembleAndEveryIdea)
+{
+    auto state = validSession();
+    state.composition.metrics.fill (-1.0);
+    const auto read = readTree (sessionToJson (state));
+    EXPECT_EQ (read.composition.metrics, measureComposition (read.composition, read));
+    ASSERT_EQ (read.candidates.size(), 1u);
+    EXPECT_EQ (read.candidates[0].metrics, measureComposition (read.candidates[0], read));
+    EXPECT_NE (read.composition.metrics, (std::array<double, measureCount> {}));
+    EXPECT_NE (read.composition.metrics, state.composition.metrics);
 }
 
 TEST (SessionJsonReader, ResultWithoutSourcesFailsOnItsEnsemble)

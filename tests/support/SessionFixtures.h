@@ -9,7 +9,7 @@
 #include "engine/TempoMeter.h"
 #include "engine/Timebase.h"
 #include "engine/Timeline.h"
-#include "session/SessionDerivedValues.h"
+#include "engine/TrackDnaAnalysis.h"
 
 #include <juce_core/juce_core.h>
 
@@ -370,13 +370,13 @@ inline SessionState randomSessionWith (Random& random, std::vector<Source> sourc
     {
         // As every commit does: an audio source's length follows its duration on
         // the merged tempo map.
-        state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+        state.analysis = analyseTrackDna (state.sources, state.tempoOverride, state.tonicOverride);
         for (auto& source : state.sources)
             if (source.kind == "Audio" && source.durationSeconds > 0.0)
                 source.length = ticksAfterSeconds (source.durationSeconds, source.offset, state.analysis.tempoMap,
                                                    state.analysis.bpm) -
                                 source.offset;
-        state.analysis = deriveSessionAnalysis (state.sources, state.tempoOverride, state.tonicOverride);
+        state.analysis = analyseTrackDna (state.sources, state.tempoOverride, state.tonicOverride);
     }
     state.hasResult = shape.hasResult && ! state.sources.empty();
     if (state.hasResult)
