@@ -36,10 +36,3 @@
 #include "engine/Timeline.h"
 #include "engine/TrackDnaAnalysis.h"
 
-// The session formats built on the engine's records.
-#include "session/Base64Text.h"
-#include "session/SessionCompression.h"
-#include "session/SessionEnvelope.h"
-#include "session/SessionJsonReader.h"
-#include "session/SessionJsonWriter.h"
-#include "session/StoredSourcePath.h"

@@ -1,0 +1,15 @@
+#pragma once
+
+// The session code's public API, built on the engine's records: include this
+// and link quorelle_engine.
+
+#include "engine/Engine.h"
+
+#include "session/Base64Text.h"
+#include "session/JsonLineWriter.h"
+#include "session/SessionCompression.h"
+#include "session/SessionEnvelope.h"
+#include "session/SessionJsonReader.h"
+#include "session/SessionJsonWriter.h"
+#include "session/StoredSourcePath.h"
+#include "session/UserDataFolder.h"
