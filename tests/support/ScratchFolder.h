@@ -4,6 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
 namespace quorelle::test
 {
 
@@ -11,12 +15,10 @@ namespace quorelle::test
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("quorelle-test", "", false))
-    {
-        folder.createDirectory();
-    }
+    // mkdtemp picks the name and creates the folder in one step: test processes
+    // run in parallel, and a name merely checked to be free could be taken by
+    // another process before it is created (and then deleted under it).
+    ScratchFolder() : folder (makeUniqueFolder()) {}
 
     ~ScratchFolder() { folder.deleteRecursively(); }
 
@@ -49,6 +51,15 @@ public:
     }
 
 private:
+    static juce::File makeUniqueFolder()
+    {
+        const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        std::string pattern = base.getChildFile ("quorelle-test-XXXXXX").getFullPathName().toStdString();
+        if (::mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot create a scratch folder");
+        return juce::File (pattern);
+    }
+
     juce::File folder;
 };
 
