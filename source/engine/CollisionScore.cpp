@@ -28,7 +28,8 @@ double onsetClashWeight (int ensembleLogic) noexcept
     }
 }
 
-constexpr int missesBeforeJump = 8; // a run this long of notes that end too early is jumped over
+constexpr std::size_t typicalEncounters = 32; // notes sounding over one span, reserved up front
+constexpr int missesBeforeJump = 8;           // a run this long of notes that end too early is jumped over
 
 // Visits, in list order, the notes a plain scan for the probe [probeStart,
 // probeEnd) counts: from the first note while they start before the probe
@@ -67,8 +68,11 @@ int rolesInUse (const Composition& composition) noexcept
 }
 } // namespace
 
-double intervalDissonance (int pitch, int otherPitch, std::int64_t overlapTicks, std::int64_t durationTicks,
-                           float tension)
+namespace
+{
+// Kept inside this file so that the scans, which call it for every note they
+// meet, can have it inlined.
+double dissonanceOf (int pitch, int otherPitch, std::int64_t overlapTicks, std::int64_t durationTicks, float tension)
 {
     const int distance = std::abs (pitch - otherPitch);
     if (distance > widestCountedIntervalSemitones)
@@ -87,6 +91,13 @@ double intervalDissonance (int pitch, int otherPitch, std::int64_t overlapTicks,
     }
     return std::max (0.35 - 0.16 * t, 0.05) * share;
 }
+} // namespace
+
+double intervalDissonance (int pitch, int otherPitch, std::int64_t overlapTicks, std::int64_t durationTicks,
+                           float tension)
+{
+    return dissonanceOf (pitch, otherPitch, overlapTicks, durationTicks, tension);
+}
 
 CollisionIndex::CollisionIndex (const Composition& composition, const SessionState& session)
 {
@@ -103,28 +114,26 @@ void CollisionIndex::refreshRole (const Composition& composition, int role)
     roles[slot] = NoteReach (composition.roles[slot].notes);
 }
 
-double collisionScore (const Note& note, const Composition& composition, int ownRole, const SessionState& session,
-                       float tension, const CollisionIndex& index)
+namespace
 {
-    const auto duration = note.end - note.start;
-    const double clashWeight = onsetClashWeight (composition.plan.ensembleLogic);
-    double score = 0.0;
+using Encounter = SpanCollisions::Encounter;
 
+// Visits, roles in index order and then sources, every note that sounds over
+// [start, end) outside the own role, in the order the collision sums take them.
+template <typename Visit>
+void forEachEncounter (std::int64_t start, std::int64_t end, const Composition& composition, int ownRole,
+                       const SessionState& session, const CollisionIndex& index, Visit&& visit)
+{
     for (int r = 0; r < rolesInUse (composition); ++r)
     {
         if (r == ownRole)
             continue;
-        forEachOverlapping (index.role (r), composition.roles[static_cast<std::size_t> (r)].notes, note.start, note.end,
+        forEachOverlapping (index.role (r), composition.roles[static_cast<std::size_t> (r)].notes, start, end,
                             [&] (const Note& other)
                             {
-                                const auto overlap =
-                                    std::min (note.end, other.end) - std::max (note.start, other.start);
-                                score += intervalDissonance (note.pitch, other.pitch, overlap, duration, tension);
-                                if (other.pitch == note.pitch)
-                                    score += static_cast<double> (overlap) * unisonWeight /
-                                             static_cast<double> (std::max<std::int64_t> (1, duration));
-                                if (std::abs (other.start - note.start) < onsetClashTicks)
-                                    score += clashWeight;
+                                visit (Encounter { other.pitch,
+                                                   std::min (end, other.end) - std::max (start, other.start), true,
+                                                   std::abs (other.start - start) < onsetClashTicks });
                             });
     }
 
@@ -135,16 +144,61 @@ double collisionScore (const Note& note, const Composition& composition, int own
         const auto shift = source.offset;
         // A source the index does not know is walked the plain way.
         const auto& reach = s < index.sourceCount() ? index.source (s) : unindexed;
-        forEachOverlapping (reach, source.notes, note.start - shift, note.end - shift,
-                            [&] (const Note& other)
-                            {
-                                if (other.channel == drumChannel)
-                                    return;
-                                const auto overlap =
-                                    std::min (note.end, other.end + shift) - std::max (note.start, other.start + shift);
-                                score += intervalDissonance (note.pitch, other.pitch, overlap, duration, tension);
-                            });
+        forEachOverlapping (
+            reach, source.notes, start - shift, end - shift,
+            [&] (const Note& other)
+            {
+                if (other.channel == drumChannel)
+                    return;
+                visit (Encounter { other.pitch,
+                                   std::min (end, other.end + shift) - std::max (start, other.start + shift), false,
+                                   false });
+            });
     }
+}
+
+// Adds one encounter's terms to the running score one by one, so every way of
+// scoring sums them in the same order.
+void addEncounter (double& score, int pitch, const Encounter& other, std::int64_t duration, float tension,
+                   double clashWeight)
+{
+    score += dissonanceOf (pitch, other.pitch, other.overlapTicks, duration, tension);
+    if (! other.fromRole)
+        return;
+    if (other.pitch == pitch)
+        score += static_cast<double> (other.overlapTicks) * unisonWeight /
+                 static_cast<double> (std::max<std::int64_t> (1, duration));
+    if (other.onsetClash)
+        score += clashWeight;
+}
+} // namespace
+
+double collisionScore (const Note& note, const Composition& composition, int ownRole, const SessionState& session,
+                       float tension, const CollisionIndex& index)
+{
+    const auto duration = note.end - note.start;
+    const double clashWeight = onsetClashWeight (composition.plan.ensembleLogic);
+    double score = 0.0;
+    forEachEncounter (note.start, note.end, composition, ownRole, session, index,
+                      [&] (const Encounter& other)
+                      { addEncounter (score, note.pitch, other, duration, tension, clashWeight); });
+    return score;
+}
+
+SpanCollisions::SpanCollisions (std::int64_t start, std::int64_t end, const Composition& composition, int ownRole,
+                                const SessionState& session, const CollisionIndex& index)
+    : durationTicks (end - start), clashWeight (onsetClashWeight (composition.plan.ensembleLogic))
+{
+    encounters.reserve (typicalEncounters);
+    forEachEncounter (start, end, composition, ownRole, session, index,
+                      [this] (const Encounter& other) { encounters.push_back (other); });
+}
+
+double SpanCollisions::score (int pitch, float tension) const
+{
+    double score = 0.0;
+    for (const auto& other : encounters)
+        addEncounter (score, pitch, other, durationTicks, tension, clashWeight);
     return score;
 }
 

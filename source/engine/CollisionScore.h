@@ -50,4 +50,32 @@ double collisionScore (const Note& note, const Composition& composition, int own
 double collisionScore (const Note& note, const Composition& composition, int ownRole, const SessionState& session,
                        float tension);
 
+// The notes of the other roles and the sources that sound over one span,
+// gathered once so that many pitches can be judged over it (the pitch chooser
+// tries up to 25). score() gives, bit for bit, what collisionScore gives a
+// note of that pitch over the span: the same terms summed in the same order.
+class SpanCollisions
+{
+public:
+    SpanCollisions (std::int64_t start, std::int64_t end, const Composition& composition, int ownRole,
+                    const SessionState& session, const CollisionIndex& index);
+
+    double score (int pitch, float tension) const;
+
+    // One note sounding over the span: from another role (unisons and onset
+    // clashes count) or from a source (only dissonance counts).
+    struct Encounter
+    {
+        int pitch = 0;
+        std::int64_t overlapTicks = 0;
+        bool fromRole = false;
+        bool onsetClash = false;
+    };
+
+private:
+    std::vector<Encounter> encounters;
+    std::int64_t durationTicks = 0;
+    double clashWeight = 0.0;
+};
+
 } // namespace quorelle

@@ -5,6 +5,7 @@
 #include "engine/ScaleTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -15,7 +16,6 @@ namespace
 constexpr int lowestCandidatePitch = 28;
 constexpr int highestCandidatePitch = 108;
 constexpr int searchSpanSemitones = 12;
-constexpr int probeVelocity = 80;
 constexpr double harmonyPresenceFloor = 0.04;
 constexpr double noCostYet = 1000000000.0;
 
@@ -77,11 +77,12 @@ int choosePitch (int target, std::int64_t start, std::int64_t end, int role, con
     if (lowest > highest)
         return asMidiPitch (target);
 
-    Note probe;
-    probe.start = start;
-    probe.end = end;
-    probe.velocity = probeVelocity;
-    probe.channel = composition.plan.channels[static_cast<std::size_t> (role)];
+    // Every candidate pitch is probed over the same span: gather what sounds
+    // there once, and settle the scale once per pitch class.
+    const SpanCollisions collisions (start, end, composition, role, session, index);
+    std::array<bool, 12> inScale {};
+    for (int interval = 0; interval < 12; ++interval)
+        inScale[static_cast<std::size_t> (interval)] = isScaleTone (interval, scale);
 
     double bestCost = noCostYet;
     std::optional<int> best;
@@ -89,7 +90,7 @@ int choosePitch (int target, std::int64_t start, std::int64_t end, int role, con
     {
         const int pitchClass = pitch % 12;
         const int interval = ((pitchClass - analysis.tonic) % 12 + 12) % 12;
-        if (! isScaleTone (interval, scale))
+        if (! inScale[static_cast<std::size_t> (interval)])
             continue;
         if (scale == Scale::Auto && openFifths && ! isRootOrFifth (interval))
             continue;
@@ -102,8 +103,7 @@ int choosePitch (int target, std::int64_t start, std::int64_t end, int role, con
         if (scale == Scale::Auto && ! openFifths && presence < harmonyPresenceFloor && ! isRootOrFifth (interval))
             continue;
 
-        probe.pitch = pitch;
-        double cost = 3.0 * collisionScore (probe, composition, role, session, tension, index);
+        double cost = 3.0 * collisions.score (pitch, tension);
         cost += std::abs (pitch - target) * (scale > 0 ? 0.072 : 0.048);
         if (previousPitch >= 0)
             cost += std::abs (pitch - previousPitch) * 0.022;

@@ -147,6 +147,13 @@ TEST (CollisionScore, IndexedScansMatchThePlainScansBitForBit)
             ASSERT_EQ (collisionScore (n, composition, role, session, tension, index), plain)
                 << "fixture " << fixture << " probe " << probe;
             ASSERT_EQ (collisionScore (n, composition, role, session, tension), plain);
+            // gathered once for the span, then judged for any pitch
+            const SpanCollisions span (n.start, n.end, composition, role, session, index);
+            ASSERT_EQ (span.score (n.pitch, tension), plain);
+            auto other = n;
+            other.pitch = 30 + static_cast<int> (random() % 70);
+            ASSERT_EQ (span.score (other.pitch, tension),
+                       plainCollisionScore (other, composition, role, session, tension));
         }
     }
 }
