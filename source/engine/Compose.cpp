@@ -1,0 +1,14 @@
+#include "engine/Compose.h"
+
+#include "engine/CandidateSearch.h"
+
+namespace quorelle
+{
+
+Composition compose (const SessionState& session, const Intent& intent, Operation operation,
+                     const CancelTest& isCancelled, int roleIndex)
+{
+    return composeEnsemble (session, intent, operation, isCancelled, roleIndex);
+}
+
+} // namespace quorelle
