@@ -215,5 +215,33 @@ TEST (MidiWriter, RefusesWithItsMessageAndKeepsTheOldDestination)
     EXPECT_TRUE (folderInTheWay.isDirectory());
     EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFiles), 1) << "no temporary file left";
 }
+TEST (MidiWriter, LeavesNothingBehindWhenTheDestinationCannotTakeAFile)
+{
+    // Each of these fails for every user, root included: no permission is involved.
+    const test::ScratchFolder folder;
+    const auto session = threeRoleSession();
+    const auto plainFile = folder.write ("notes.txt", juce::String ("keep me"));
+    const auto fullFolder = folder.path().getChildFile ("full.mid");
+    fullFolder.createDirectory();
+    fullFolder.getChildFile ("inside.txt").replaceWithText ("inside");
+
+    struct Case
+    {
+        juce::File destination;
+        const char* message;
+    };
+    for (const auto& c : { Case { folder.path().getChildFile ("missing/x.mid"), "Cannot write MIDI destination." },
+                           Case { plainFile.getChildFile ("x.mid"), "Cannot write MIDI destination." },
+                           Case { fullFolder, "Could not replace the MIDI destination." } })
+    {
+        EXPECT_EQ (test::failureText ([&] { writeMidiFile (session, c.destination, allRoles); }), c.message)
+            << c.destination.getFullPathName();
+        juce::Array<juce::File> left;
+        folder.path().findChildFiles (left, juce::File::findFilesAndDirectories, true);
+        EXPECT_EQ (left.size(), 3) << "no temporary file left beside " << c.destination.getFullPathName();
+        EXPECT_EQ (plainFile.loadFileAsString(), "keep me");
+        EXPECT_EQ (fullFolder.getChildFile ("inside.txt").loadFileAsString(), "inside");
+    }
+}
 } // namespace
 } // namespace quorelle
