@@ -2,10 +2,11 @@
 // each sample layout the reader knows, a cut-off one and one whose header
 // claims more data than it holds.
 
+#include "SeedFolder.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -29,20 +30,10 @@ juce::MemoryBlock wavFile (double rate, int channels, int bits, int frames)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! folder.createDirectory())
+    quorelle::fuzz::SeedFolder seeds (argc, argv);
+    if (! seeds.isReady())
         return 1;
-
-    int index = 0;
-    const auto write = [&folder, &index] (const juce::MemoryBlock& bytes) {
-        folder.getChildFile ("seed-" + juce::String (index++) + ".wav")
-            .replaceWithData (bytes.getData(), bytes.getSize());
-    };
+    const auto write = [&seeds] (const juce::MemoryBlock& bytes) { seeds.write (bytes); };
 
     write (wavFile (8000.0, 1, 16, 200));
     write (wavFile (22050.0, 2, 24, 150));

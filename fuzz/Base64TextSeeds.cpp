@@ -1,7 +1,7 @@
 // Writes the starting corpus of the base64 fuzzer: writer texts of a few sizes
 // behind a maximum byte, and the near misses the unit tests cover.
 
-#include "SessionSeedFolder.h"
+#include "SeedFolder.h"
 
 #include <juce_core/juce_core.h>
 #include <string>

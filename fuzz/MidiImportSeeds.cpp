@@ -1,11 +1,8 @@
 // Writes the starting corpus of the MIDI fuzzer: small valid files of both
 // types plus the awkward cases the unit tests cover.
 
+#include "SeedFolder.h"
 #include "support/SmfBuilder.h"
-
-#include <juce_core/juce_core.h>
-
-#include <cstdio>
 
 using quorelle::test::Bytes;
 using quorelle::test::SmfBuilder;
@@ -13,18 +10,10 @@ using quorelle::test::TrackBuilder;
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
-    {
-        std::fprintf (stderr, "usage: %s <corpus folder>\n", argv[0]);
-        return 2;
-    }
-    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    if (! folder.createDirectory())
+    quorelle::fuzz::SeedFolder seeds (argc, argv);
+    if (! seeds.isReady())
         return 1;
-
-    int index = 0;
-    const auto write = [&folder, &index] (const Bytes& bytes)
-    { folder.getChildFile ("seed-" + juce::String (index++) + ".mid").replaceWithData (bytes.data(), bytes.size()); };
+    const auto write = [&seeds] (const Bytes& bytes) { seeds.write (bytes.data(), bytes.size()); };
 
     TrackBuilder melody;
     melody.note (0, 480, 1, 60, 100).note (480, 960, 1, 64, 90).note (960, 1920, 1, 67, 80);

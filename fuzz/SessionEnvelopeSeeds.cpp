@@ -1,7 +1,7 @@
 // Writes the starting corpus of the envelope fuzzer: envelopes with and without
 // history, the plain form, and the damaged cases the unit tests cover.
 
-#include "SessionSeedFolder.h"
+#include "SeedFolder.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionEnvelope.h"
 #include "session/SessionJsonWriter.h"

@@ -1,7 +1,7 @@
 // Writes the starting corpus of the session JSON fuzzer: valid documents of
 // every schema, with and without results, written from random sessions.
 
-#include "SessionSeedFolder.h"
+#include "SeedFolder.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionJsonWriter.h"
 #include "support/SessionFixtures.h"

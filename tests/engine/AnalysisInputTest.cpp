@@ -3,6 +3,8 @@
 #include "support/FailureText.h"
 #include "support/SourceFixtures.h"
 
+#include "support/RandomDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -17,23 +19,7 @@ namespace
 // range, frames with non-finite values, notes past their source's length, odd
 // channels and pitches. Run under the sanitizers, any overflow or bad index
 // shows here.
-class Draw
-{
-public:
-    explicit Draw (std::uint64_t seed) : engine (seed) {}
-
-    std::uint64_t below (std::uint64_t bound) { return engine() % bound; }
-    double unit() { return static_cast<double> (engine() >> 11) * 0x1.0p-53; }
-
-    template <typename T>
-    T pick (std::initializer_list<T> values)
-    {
-        return *(values.begin() + below (values.size()));
-    }
-
-private:
-    std::mt19937_64 engine;
-};
+using test::Draw;
 
 float oddFloat (Draw& draw)
 {

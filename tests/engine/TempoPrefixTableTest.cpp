@@ -2,6 +2,8 @@
 #include "engine/TempoMeter.h"
 #include "engine/Timeline.h"
 
+#include "support/RandomDraw.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -13,19 +15,7 @@ namespace quorelle
 {
 namespace
 {
-// Raw generator outputs only, so the cases are the same on every library.
-class Draw
-{
-public:
-    explicit Draw (std::uint64_t seed) : engine (seed) {}
-
-    std::uint64_t below (std::uint64_t bound) { return engine() % bound; }
-    double unit() { return static_cast<double> (engine() >> 11) * 0x1.0p-53; }
-    double between (double low, double high) { return low + (high - low) * unit(); }
-
-private:
-    std::mt19937_64 engine;
-};
+using test::Draw;
 
 // The converted tick, or the failure text.
 template <typename Conversion>
