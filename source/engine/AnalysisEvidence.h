@@ -26,8 +26,6 @@ struct AnalysisEvidence
     double segmentBeats = 0.0;
 };
 
-inline constexpr int drumChannel = 10;
-
 // Pitch class of a MIDI pitch.
 constexpr int pitchClassOf (int pitch) noexcept
 {

@@ -9,7 +9,6 @@ namespace quorelle
 {
 namespace
 {
-constexpr int drumChannel = 10;
 constexpr int widestCountedIntervalSemitones = 28;
 constexpr int narrowSecondLimitSemitones = 14; // below: a second or seventh within an octave and a second
 constexpr double unisonWeight = 0.85;

@@ -11,7 +11,6 @@ namespace quorelle
 {
 namespace
 {
-constexpr int drumChannel = 10;
 constexpr int lastMidiChannel = 16;
 constexpr double confirmedTonicLevel = 0.6;
 

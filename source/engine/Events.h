@@ -8,6 +8,9 @@
 namespace quorelle
 {
 
+// MIDI channel 10 carries drums: unpitched for the analysis, never a role's channel.
+inline constexpr int drumChannel = 10;
+
 // One sounding MIDI note; `end` is the tick after the note and always exceeds `start`.
 struct Note
 {

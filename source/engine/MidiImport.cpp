@@ -12,7 +12,6 @@ namespace quorelle
 {
 namespace
 {
-constexpr int drumChannel = 10;
 constexpr int maxMeterNumerator = 32;
 constexpr int maxMeterDenominatorPower = 5;
 constexpr double minHostBpm = 20.0;

@@ -60,7 +60,6 @@ constexpr double otherCrowdingCost = 0.35;
 
 constexpr double swingFromMotion = 0.15;     // motion above this swings
 constexpr std::int64_t swingCatchTicks = 35; // distance from an off-beat sixteenth that swings
-constexpr std::int64_t quarterTicks = 960;
 
 constexpr std::int64_t shortestNoteTicks = 80;
 constexpr int lowestTarget = 30;
@@ -291,7 +290,7 @@ int moodVelocityTerm (int mood, double blend, std::int64_t onset)
     case MoodProfile::Transcendent:
         return static_cast<int> (blend * 10.0);
     case MoodProfile::Hypnotic:
-        return onset % quarterTicks < onBeatTicks ? 6 : -4;
+        return onset % ticksPerQuarter < onBeatTicks ? 6 : -4;
     default:
         return 0;
     }
@@ -453,7 +452,7 @@ void placeRole (Composition& candidate, int role, const AttemptInputs& inputs, A
 
         if (! analysis.audioOnly && ! pad && motion > swingFromMotion)
         {
-            const auto inQuarter = m % quarterTicks;
+            const auto inQuarter = m % ticksPerQuarter;
             if (std::abs (inQuarter - 240) < swingCatchTicks || std::abs (inQuarter - 720) < swingCatchTicks)
                 m = std::clamp<std::int64_t> (m + swingShift, 0, L - 1);
         }
@@ -478,7 +477,7 @@ void placeRole (Composition& candidate, int role, const AttemptInputs& inputs, A
         const auto& barAtOnset = composerBarAt (analysis, m, standInAtOnset);
         int velocity = 83 - 10 * role + static_cast<int> (std::llround (motion * (where.x - 0.35) * 18.0)) +
                        moodVelocityTerm (intent.mood, blend, m);
-        velocity += m - barAtOnset.start < downbeatTicks ? 10 : (m % quarterTicks < onBeatTicks ? 4 : -6);
+        velocity += m - barAtOnset.start < downbeatTicks ? 10 : (m % ticksPerQuarter < onBeatTicks ? 4 : -6);
         velocity += static_cast<int> (random.next() % velocitySpread);
         velocity = std::clamp (velocity, lowestVelocity, highestVelocity);
 
