@@ -2,13 +2,13 @@
 // with its hash. Also times the stages on their own, the delay until a cancel
 // is seen, and the memory one import takes at its peak.
 
-#include "engine/AudioDecoding.h"
-#include "engine/FrameFeatures.h"
-#include "engine/HarmonicPercussive.h"
-#include "engine/SourceFile.h"
-#include "engine/SourceImport.h"
-#include "engine/Spectra.h"
-#include "engine/Tuning.h"
+#include "engine/import/AudioDecoding.h"
+#include "engine/features/FrameFeatures.h"
+#include "engine/features/HarmonicPercussive.h"
+#include "engine/support/SourceFile.h"
+#include "engine/import/SourceImport.h"
+#include "engine/features/Spectra.h"
+#include "engine/features/Tuning.h"
 #include "support/AudioFixtures.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // 256-bar MIDI source of 8192 notes, and how long a request can run between
 // two polls of its cancellation test.
 
-#include "engine/CandidateSearch.h"
+#include "engine/compose/CandidateSearch.h"
 #include "support/ComposerFixtures.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
-#include "engine/CollisionScore.h"
-#include "engine/CompositionMeasures.h"
-#include "engine/PitchChoice.h"
+#include "engine/compose/CollisionScore.h"
+#include "engine/compose/CompositionMeasures.h"
+#include "engine/compose/PitchChoice.h"
 #include "support/PlainScans.h"
 #include "support/TrackDnaFixtures.h"
 

@@ -1,5 +1,5 @@
-#include "engine/MidiImport.h"
-#include "engine/SourceImport.h"
+#include "engine/import/MidiImport.h"
+#include "engine/import/SourceImport.h"
 #include "support/ScratchFolder.h"
 #include "support/SmfBuilder.h"
 

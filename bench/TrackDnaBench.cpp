@@ -1,5 +1,5 @@
-#include "engine/TempoMeter.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/timeline/TempoMeter.h"
+#include "engine/analysis/TrackDnaAnalysis.h"
 #include "support/SourceFixtures.h"
 
 #include <benchmark/benchmark.h>

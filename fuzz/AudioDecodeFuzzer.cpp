@@ -2,8 +2,8 @@
 // must be one of the decoder's messages; decoded audio must keep every limit
 // the analysis relies on.
 
-#include "engine/AudioDecoding.h"
-#include "engine/Resampling.h"
+#include "engine/import/AudioDecoding.h"
+#include "engine/import/Resampling.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the MIDI reader. A refusal must be a runtime_error
 // with a message; an accepted file must satisfy every invariant of a Source.
 
-#include "engine/MidiChunks.h"
-#include "engine/MidiImport.h"
-#include "engine/Timebase.h"
+#include "engine/import/MidiChunks.h"
+#include "engine/import/MidiImport.h"
+#include "engine/timeline/Timebase.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

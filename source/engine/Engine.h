@@ -1,48 +1,33 @@
 #pragma once
 
-// The engine's public API: include this and link quorelle_engine.
+// The engine's public face: the records and their names, the timeline
+// conversions, and the entry points a caller needs (import, analyse, compose,
+// measures and ids, the MIDI writer, the accepted file patterns). The steps
+// inside import, analysis and composition are included where they are used.
+// Include this and link quorelle_engine.
 
-#include "engine/AnalysisRecords.h"
-#include "engine/AttemptGrid.h"
-#include "engine/AttemptRandom.h"
-#include "engine/AudioDecoding.h"
-#include "engine/AudioFormats.h"
-#include "engine/AudioSourceAnalysis.h"
-#include "engine/CandidateScore.h"
-#include "engine/CandidateSearch.h"
-#include "engine/Checks.h"
-#include "engine/CollisionScore.h"
-#include "engine/Compose.h"
-#include "engine/CompositionId.h"
-#include "engine/CompositionMeasures.h"
-#include "engine/CompositionPlanning.h"
-#include "engine/CompositionRecords.h"
-#include "engine/CompositionRequest.h"
-#include "engine/DisplayNames.h"
-#include "engine/Enumerations.h"
-#include "engine/EuclideanPattern.h"
-#include "engine/Events.h"
-#include "engine/ExpressionLanes.h"
-#include "engine/Families.h"
-#include "engine/GridLookup.h"
-#include "engine/IdeaComparison.h"
-#include "engine/MidiImport.h"
-#include "engine/MidiWriter.h"
-#include "engine/NoteCleanup.h"
-#include "engine/NoteReach.h"
-#include "engine/PitchChoice.h"
-#include "engine/RoleProfile.h"
-#include "engine/RoleTexts.h"
-#include "engine/RoleVariation.h"
-#include "engine/ScaleTables.h"
-#include "engine/SessionState.h"
-#include "engine/SourceFile.h"
-#include "engine/SourceFilePatterns.h"
-#include "engine/SourceImport.h"
-#include "engine/SourceRecords.h"
-#include "engine/StepPlacer.h"
-#include "engine/TempoMeter.h"
-#include "engine/Timebase.h"
-#include "engine/Timeline.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/records/AnalysisRecords.h"
+#include "engine/records/CompositionRecords.h"
+#include "engine/records/DisplayNames.h"
+#include "engine/records/Enumerations.h"
+#include "engine/records/Events.h"
+#include "engine/records/SessionState.h"
+#include "engine/records/SourceRecords.h"
 
+#include "engine/support/Checks.h"
+#include "engine/support/SourceFile.h"
+
+#include "engine/timeline/TempoMeter.h"
+#include "engine/timeline/Timebase.h"
+#include "engine/timeline/Timeline.h"
+
+#include "engine/import/SourceFilePatterns.h"
+#include "engine/import/SourceImport.h"
+
+#include "engine/analysis/TrackDnaAnalysis.h"
+
+#include "engine/compose/Compose.h"
+#include "engine/compose/CompositionId.h"
+#include "engine/compose/CompositionMeasures.h"
+
+#include "engine/output/MidiWriter.h"

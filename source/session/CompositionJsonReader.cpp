@@ -1,9 +1,9 @@
 #include "session/CompositionJsonReader.h"
 
-#include "engine/Checks.h"
-#include "engine/CompositionMeasures.h"
-#include "engine/Enumerations.h"
-#include "engine/Timebase.h"
+#include "engine/support/Checks.h"
+#include "engine/compose/CompositionMeasures.h"
+#include "engine/records/Enumerations.h"
+#include "engine/timeline/Timebase.h"
 #include "session/JsonTupleReaders.h"
 #include "session/SessionMigration.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SessionState.h"
+#include "engine/records/SessionState.h"
 #include "session/JsonChecks.h"
 
 namespace quorelle

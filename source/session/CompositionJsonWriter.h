@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/CompositionRecords.h"
+#include "engine/records/CompositionRecords.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "session/JsonChecks.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 
 #include <array>
 #include <charconv>

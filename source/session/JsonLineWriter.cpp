@@ -1,6 +1,6 @@
 #include "session/JsonLineWriter.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "session/JsonTupleReaders.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 #include "session/Base64Text.h"
 
 #include <algorithm>

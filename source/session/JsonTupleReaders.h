@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Events.h"
+#include "engine/records/Events.h"
 #include "session/JsonChecks.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "session/SessionCompression.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 #include "session/GzipCodec.h"
 #include "session/JsonDocument.h"
 #include "session/JsonLineWriter.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Checks.h"
-#include "engine/SessionState.h"
+#include "engine/support/Checks.h"
+#include "engine/records/SessionState.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "session/SessionJsonReader.h"
 
-#include "engine/Checks.h"
-#include "engine/Enumerations.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/support/Checks.h"
+#include "engine/records/Enumerations.h"
+#include "engine/analysis/TrackDnaAnalysis.h"
 #include "session/CompositionJsonReader.h"
 #include "session/JsonDocument.h"
 #include "session/JsonTupleReaders.h"

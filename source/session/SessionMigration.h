@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SessionState.h"
+#include "engine/records/SessionState.h"
 
 #include <juce_core/juce_core.h>
 

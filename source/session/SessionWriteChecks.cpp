@@ -1,6 +1,6 @@
 #include "session/SessionWriteChecks.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 #include "session/CompositionJsonReader.h"
 #include "session/SourceJsonReader.h"
 #include "session/StoredSourcePath.h"

@@ -1,8 +1,8 @@
 #include "session/SourceJsonReader.h"
 
-#include "engine/Checks.h"
-#include "engine/TempoMeter.h"
-#include "engine/Timebase.h"
+#include "engine/support/Checks.h"
+#include "engine/timeline/TempoMeter.h"
+#include "engine/timeline/Timebase.h"
 #include "session/JsonTupleReaders.h"
 #include "session/SessionMigration.h"
 #include "session/StoredSourcePath.h"

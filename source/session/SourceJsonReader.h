@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SourceRecords.h"
+#include "engine/records/SourceRecords.h"
 #include "session/JsonChecks.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "session/StoredSourcePath.h"
 
-#include "engine/Checks.h"
+#include "engine/support/Checks.h"
 
 namespace quorelle
 {

@@ -1,5 +1,5 @@
-#include "engine/SourceImport.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/import/SourceImport.h"
+#include "engine/analysis/TrackDnaAnalysis.h"
 #include "session/SessionEnvelope.h"
 #include "session/SessionWriteChecks.h"
 #include "support/AudioFixtures.h"

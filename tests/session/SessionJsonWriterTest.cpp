@@ -1,5 +1,5 @@
 #include "session/SessionJsonWriter.h"
-#include "engine/TempoMeter.h"
+#include "engine/timeline/TempoMeter.h"
 #include "session/Base64Text.h"
 #include "session/JsonLineWriter.h"
 

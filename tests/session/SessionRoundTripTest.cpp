@@ -1,4 +1,4 @@
-#include "engine/TempoMeter.h"
+#include "engine/timeline/TempoMeter.h"
 #include "session/SessionEnvelope.h"
 #include "support/SessionFixtures.h"
 

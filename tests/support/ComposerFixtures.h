@@ -4,8 +4,8 @@
 // of a 16-bar MIDI loop, of an audio-only loop and of a 256-bar MIDI source of
 // 8192 notes, ready to be composed on.
 
-#include "engine/SessionState.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/records/SessionState.h"
+#include "engine/analysis/TrackDnaAnalysis.h"
 #include "support/SourceFixtures.h"
 
 #include <cmath>

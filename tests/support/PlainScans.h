@@ -4,10 +4,10 @@
 // list walked from its first note. The engine's indexed scans must agree with
 // them bit for bit; differential tests compare the two on random fixtures.
 
-#include "engine/CollisionScore.h"
-#include "engine/CompositionRecords.h"
-#include "engine/Enumerations.h"
-#include "engine/SessionState.h"
+#include "engine/compose/CollisionScore.h"
+#include "engine/records/CompositionRecords.h"
+#include "engine/records/Enumerations.h"
+#include "engine/records/SessionState.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,11 +5,11 @@
 // Randomness comes from raw mt19937_64 outputs only, so a seed always builds the
 // same session.
 
-#include "engine/SessionState.h"
-#include "engine/TempoMeter.h"
-#include "engine/Timebase.h"
-#include "engine/Timeline.h"
-#include "engine/TrackDnaAnalysis.h"
+#include "engine/records/SessionState.h"
+#include "engine/timeline/TempoMeter.h"
+#include "engine/timeline/Timebase.h"
+#include "engine/timeline/Timeline.h"
+#include "engine/analysis/TrackDnaAnalysis.h"
 
 #include <juce_core/juce_core.h>
 

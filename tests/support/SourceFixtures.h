@@ -4,11 +4,11 @@
 // conductor events through the real MIDI reader, and audio sources built from
 // feature frames the way the audio import leaves them.
 
-#include "engine/MidiImport.h"
-#include "engine/SourceFile.h"
-#include "engine/SourceRecords.h"
-#include "engine/TempoMeter.h"
-#include "engine/Timeline.h"
+#include "engine/import/MidiImport.h"
+#include "engine/support/SourceFile.h"
+#include "engine/records/SourceRecords.h"
+#include "engine/timeline/TempoMeter.h"
+#include "engine/timeline/Timeline.h"
 #include "support/SmfBuilder.h"
 
 #include <juce_core/juce_core.h>

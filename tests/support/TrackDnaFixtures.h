@@ -4,9 +4,9 @@
 // bar grid with its harmony, a confirmed centre and a tempo map, ready to be
 // composed on. Fields the builder does not cover are set on the built record.
 
-#include "engine/SessionState.h"
-#include "engine/TempoMeter.h"
-#include "engine/Timebase.h"
+#include "engine/records/SessionState.h"
+#include "engine/timeline/TempoMeter.h"
+#include "engine/timeline/Timebase.h"
 #include "support/SourceFixtures.h"
 
 #include <cstdint>

@@ -1,0 +1,157 @@
+#include "engine/features/HarmonicPercussive.h"
+
+#include "engine/support/LargeBuffers.h"
+
+#include <algorithm>
+#include <array>
+
+namespace quorelle
+{
+namespace
+{
+constexpr int medianReach = 4; // four on each side: nine values
+constexpr int medianSpan = 2 * medianReach + 1;
+constexpr int firstSplitBin = 2;
+constexpr int lastSplitBin = spectrumBins - 2; // 1022
+constexpr int lowestMedianBin = 1;
+constexpr int framesPerCancelPoll = 32;
+constexpr double maskGuard = 1e-18;
+
+inline void order (float& low, float& high)
+{
+    const auto a = low;
+    const auto b = high;
+    low = b < a ? b : a;
+    high = b < a ? a : b;
+}
+
+// The median of nine values by a fixed exchange network: the same element a
+// sort would pick, without branches, so the loop below vectorises.
+inline float medianOfNine (float p0, float p1, float p2, float p3, float p4, float p5, float p6, float p7, float p8)
+{
+    order (p1, p2);
+    order (p4, p5);
+    order (p7, p8);
+    order (p0, p1);
+    order (p3, p4);
+    order (p6, p7);
+    order (p1, p2);
+    order (p4, p5);
+    order (p7, p8);
+    order (p0, p3);
+    order (p5, p8);
+    order (p4, p7);
+    order (p3, p6);
+    order (p1, p4);
+    order (p2, p5);
+    order (p4, p7);
+    order (p4, p2);
+    order (p6, p4);
+    order (p4, p2);
+    return p4;
+}
+
+// out[k] = median of in[0][k] .. in[8][k] for k in first..last.
+void mediansAcross (const std::array<const float*, medianSpan>& in, float* out, int first, int last)
+{
+    for (int k = first; k <= last; ++k)
+        out[k] =
+            medianOfNine (in[0][k], in[1][k], in[2][k], in[3][k], in[4][k], in[5][k], in[6][k], in[7][k], in[8][k]);
+}
+
+// Medians over the frames around `frame`, per bin (fewer frames at the ends).
+void timeMedians (const SpectralFrames& frames, int frame, float* out)
+{
+    const auto first = std::max (frame - medianReach, 0);
+    const auto last = std::min (frame + medianReach, frames.frameCount - 1);
+    const auto span = last - first + 1;
+    if (span == medianSpan)
+    {
+        std::array<const float*, medianSpan> rows {};
+        for (int j = 0; j < medianSpan; ++j)
+            rows[static_cast<std::size_t> (j)] = frames.row (first + j);
+        mediansAcross (rows, out, firstSplitBin, lastSplitBin);
+        return;
+    }
+
+    std::array<float, medianSpan> values {};
+    for (int k = firstSplitBin; k <= lastSplitBin; ++k)
+    {
+        for (int j = 0; j < span; ++j)
+            values[static_cast<std::size_t> (j)] = frames.row (first + j)[k];
+        out[k] = medianOfSamples (values.data(), span);
+    }
+}
+
+// Medians over the bins around each bin of one row (fewer bins at the edges).
+void frequencyMedians (const float* row, float* out)
+{
+    constexpr int firstFull = lowestMedianBin + medianReach;
+    constexpr int lastFull = maxStoredBin - medianReach;
+    std::array<const float*, medianSpan> shifted {};
+    for (int j = 0; j < medianSpan; ++j)
+        shifted[static_cast<std::size_t> (j)] = row + j - medianReach;
+    mediansAcross (shifted, out, firstFull, lastFull);
+
+    std::array<float, medianSpan> values {};
+    for (int k = firstSplitBin; k <= lastSplitBin; ++k)
+    {
+        if (k >= firstFull && k <= lastFull)
+            continue;
+        const auto first = std::max (k - medianReach, lowestMedianBin);
+        const auto last = std::min (k + medianReach, maxStoredBin);
+        const auto span = last - first + 1;
+        std::copy (row + first, row + last + 1, values.begin());
+        out[k] = medianOfSamples (values.data(), span);
+    }
+}
+} // namespace
+
+float medianOfSamples (float* values, int count)
+{
+    std::nth_element (values, values + count / 2, values + count);
+    return values[count / 2];
+}
+
+HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled)
+{
+    HarmonicPercussive split;
+    reserveLarge (split.harmonic, frames.spectrum.size());
+    reserveLarge (split.percussive, frames.spectrum.size());
+    split.harmonic.assign (frames.spectrum.size(), 0.0f);
+    split.percussive.assign (frames.spectrum.size(), 0.0f);
+
+    std::vector<float> steady (static_cast<std::size_t> (spectrumBins));
+    std::vector<float> transient (static_cast<std::size_t> (spectrumBins));
+    double harmonicSum = 0.0;
+    double percussiveSum = 0.0;
+
+    for (int r = 0; r < frames.frameCount; ++r)
+    {
+        if (r % framesPerCancelPoll == 0)
+            throwIfCancelled (isCancelled);
+
+        const auto* row = frames.row (r);
+        timeMedians (frames, r, steady.data());
+        frequencyMedians (row, transient.data());
+
+        auto* harmonic = split.harmonic.data() + static_cast<std::size_t> (r) * spectrumBins;
+        auto* percussive = split.percussive.data() + static_cast<std::size_t> (r) * spectrumBins;
+        for (int k = firstSplitBin; k <= lastSplitBin; ++k)
+        {
+            const double h = steady[static_cast<std::size_t> (k)];
+            const double p = transient[static_cast<std::size_t> (k)];
+            const double s = row[k];
+            const auto d = h * h + p * p + maskGuard;
+            harmonic[k] = static_cast<float> (h * h / d * s);
+            percussive[k] = static_cast<float> (p * p / d * s);
+            harmonicSum += harmonic[k];
+            percussiveSum += percussive[k];
+        }
+    }
+
+    split.harmonicRatio = harmonicSum / std::max (harmonicSum + percussiveSum, 1e-9);
+    return split;
+}
+
+} // namespace quorelle

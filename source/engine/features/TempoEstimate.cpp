@@ -1,0 +1,155 @@
+#include "engine/features/TempoEstimate.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorelle
+{
+namespace
+{
+constexpr double fastestBpm = 210.0;
+constexpr double slowestBpm = 55.0;
+constexpr int shortestLag = 2;
+constexpr int lagsPerCancelPoll = 16;
+constexpr double lowOnsetPulseWeight = 0.6;
+constexpr double correlationGuard = 1e-12;
+
+constexpr double priorCentreBpm = 120.0;
+constexpr double priorWidthOctaves = 0.55;
+constexpr double priorWeight = 0.45;
+constexpr double unweightedShare = 0.55;
+constexpr double doubleLagWeight = 0.45;
+constexpr double halfLagWeight = 0.25;
+constexpr int halfLagFrom = 4;
+constexpr double minBestCorrelation = 0.22;
+
+constexpr int loopBarCounts[] = { 1, 2, 4, 8, 16, 32 };
+constexpr double beatsPerBar = 4.0;
+constexpr double loopMinBpm = 60.0;
+constexpr double loopMaxBpm = 200.0;
+constexpr double loopTolerance = 0.025;
+
+constexpr double hostMinBpm = 20.0;
+constexpr double hostMaxBpm = 300.0;
+constexpr double confidenceBase = 0.45;
+constexpr double maxConfidence = 0.78;
+constexpr double hostAgreement = 0.02;
+constexpr double hostPulseCorrelation = 0.55;
+constexpr double agreedConfidence = 0.65;
+constexpr double disagreedConfidence = 0.59;
+} // namespace
+
+double laggedFrameCorrelation (const std::vector<double>& pulse, int lag)
+{
+    const auto count = static_cast<int> (pulse.size());
+    double product = 0.0;
+    double earlier = 0.0;
+    double later = 0.0;
+    for (int i = 0; i + lag < count; ++i)
+    {
+        const auto a = pulse[static_cast<std::size_t> (i)];
+        const auto b = pulse[static_cast<std::size_t> (i + lag)];
+        product += a * b;
+        earlier += a * a;
+        later += b * b;
+    }
+    return product / (std::sqrt (earlier * later) + correlationGuard);
+}
+
+TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop, double durationSeconds,
+                             const CancelTest& isCancelled)
+{
+    TempoEstimate result;
+    const auto frameCount = static_cast<int> (features.size());
+    const auto fr = 22050.0 / hop;
+    result.framesPerSecond = fr;
+    const auto minLag = std::max (static_cast<int> (std::floor (fr * 60.0 / fastestBpm)), shortestLag);
+    const auto maxLag = std::min (static_cast<int> (std::ceil (fr * 60.0 / slowestBpm)), frameCount / 2);
+
+    std::vector<double> pulse (features.size());
+    for (std::size_t i = 0; i < features.size(); ++i)
+        pulse[i] = features[i].onset + lowOnsetPulseWeight * features[i].lowOnset;
+
+    auto& C = result.correlations;
+    C.assign (static_cast<std::size_t> (std::max (2 * maxLag + 2, 1)), 0.0);
+    const auto lastCorrelated = std::min (2 * maxLag, frameCount - 1);
+    for (int lag = std::max (minLag / 2, shortestLag); lag <= lastCorrelated; ++lag)
+    {
+        if (lag % lagsPerCancelPoll == 0)
+            throwIfCancelled (isCancelled);
+        if (lag > 0 && lag < frameCount)
+            C[static_cast<std::size_t> (lag)] = laggedFrameCorrelation (pulse, lag);
+    }
+
+    int bestLag = 0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+    {
+        const auto bpm = fr * 60.0 / lag;
+        const auto octaves = std::log2 (bpm / priorCentreBpm) / priorWidthOctaves;
+        const auto prior = std::exp (-0.5 * octaves * octaves);
+        auto value = C[static_cast<std::size_t> (lag)];
+        if (static_cast<std::size_t> (2 * lag) < C.size())
+            value += doubleLagWeight * C[static_cast<std::size_t> (2 * lag)];
+        if (lag >= halfLagFrom)
+            value += halfLagWeight * C[static_cast<std::size_t> (lag / 2)];
+        const auto score = (priorWeight * prior + unweightedShare) * value;
+
+        if (score > result.bestScore)
+        {
+            result.secondScore = result.bestScore;
+            result.bestScore = score;
+            result.bestCorrelation = C[static_cast<std::size_t> (lag)];
+            bestLag = lag;
+        }
+        else
+        {
+            result.secondScore = std::max (result.secondScore, score);
+        }
+    }
+
+    if (bestLag > 0 && result.bestCorrelation > minBestCorrelation)
+        result.bpm = fr * 60.0 / bestLag;
+
+    if (result.bpm > 0.0)
+    {
+        for (const auto bars : loopBarCounts)
+        {
+            const auto loopBpm = bars * beatsPerBar * 60.0 / durationSeconds;
+            if (loopBpm >= loopMinBpm && loopBpm <= loopMaxBpm &&
+                std::abs (loopBpm - result.bpm) / result.bpm < loopTolerance)
+            {
+                result.bpm = std::round (2.0 * loopBpm) / 2.0;
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+TempoDecision decideTempo (const TempoEstimate& estimate, double hostBpm)
+{
+    TempoDecision decision;
+    decision.estimatedTempo = estimate.bpm;
+    decision.hostTempo = hostBpm >= hostMinBpm && hostBpm <= hostMaxBpm ? hostBpm : 0.0;
+    decision.tempo = decision.hostTempo > 0.0 ? decision.hostTempo : decision.estimatedTempo;
+
+    decision.confidence = std::clamp ((std::max (estimate.bestScore - estimate.secondScore, 0.0) + confidenceBase) *
+                                          estimate.bestCorrelation,
+                                      0.0, maxConfidence);
+
+    if (decision.hostTempo > 0.0 && decision.estimatedTempo > 0.0)
+    {
+        const auto hostLag = std::lround (estimate.framesPerSecond * 60.0 / decision.hostTempo);
+        const auto agrees =
+            std::abs (decision.estimatedTempo - decision.hostTempo) / decision.hostTempo <= hostAgreement;
+        const auto pulseAtHostLag = hostLag >= 2 && static_cast<std::size_t> (hostLag) < estimate.correlations.size() &&
+                                    estimate.correlations[static_cast<std::size_t> (hostLag)] >= hostPulseCorrelation;
+        if (agrees && pulseAtHostLag)
+            decision.confidence = std::max (decision.confidence, agreedConfidence);
+        else
+            decision.confidence = std::min (decision.confidence, disagreedConfidence);
+    }
+    return decision;
+}
+
+} // namespace quorelle

@@ -1,0 +1,117 @@
+#include "engine/import/AudioDecoding.h"
+
+#include "engine/import/AudioFormats.h"
+#include "engine/import/Resampling.h"
+#include "engine/import/WavChunks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorelle
+{
+namespace
+{
+// JUCE's WAV reader believes the data chunk's length and reads silence past the
+// real end of a cut-off file. Only the frames that are there count.
+void trimToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+{
+    const auto start = wavDataStart (bytes.getData(), bytes.getSize());
+    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    if (! start || bytesPerFrame <= 0)
+        return;
+    const auto present = std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *start, 0) / bytesPerFrame;
+    reader.lengthInSamples = std::min (reader.lengthInSamples, present);
+}
+
+void requireWithinLimits (const DecodedAudio& audio)
+{
+    require (audio.sampleRate >= minAudioRateHz && audio.sampleRate <= maxAudioRateHz && audio.channels >= 1 &&
+                 audio.channels <= maxAudioChannels && audio.durationSeconds > 0.0 &&
+                 audio.durationSeconds <= maxAudioSeconds,
+             audioLimitsMessage);
+}
+} // namespace
+
+std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
+                                                            const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (! format->canHandleFile (file))
+            continue;
+        const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
+            continue;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            format->createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
+        if (reader == nullptr)
+            continue;
+        if (isWav)
+            trimToFramesPresent (*reader, bytes);
+        return reader;
+    }
+    return nullptr;
+}
+
+DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+{
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats, isCancelled);
+    const auto reader = createAudioReader (formats, file, bytes);
+    require (reader != nullptr, unsupportedAudioMessage);
+    return decodeAudio (*reader, isCancelled);
+}
+
+DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled)
+{
+    DecodedAudio audio;
+    audio.sampleRate = reader.sampleRate;
+    audio.channels = static_cast<int> (reader.numChannels);
+    const auto totalFrames = reader.lengthInSamples;
+    audio.durationSeconds = audio.sampleRate > 0.0 ? static_cast<double> (totalFrames) / audio.sampleRate : 0.0;
+    requireWithinLimits (audio);
+
+    const auto channels = audio.channels;
+    juce::AudioBuffer<float> block (channels, decodeBlockFrames);
+    std::vector<float> mono (static_cast<std::size_t> (decodeBlockFrames));
+    const auto channelScale = 1.0f / static_cast<float> (channels);
+    MonoResampler resampler (audio.sampleRate);
+    resampler.reserveFor (totalFrames);
+
+    double energySum = 0.0;
+    for (juce::int64 start = 0; start < totalFrames; start += decodeBlockFrames)
+    {
+        throwIfCancelled (isCancelled);
+        const auto count = static_cast<int> (std::min<juce::int64> (decodeBlockFrames, totalFrames - start));
+        // A reader that skips an unsupported sample layout writes nothing:
+        // what it leaves must be silence, not the previous block.
+        block.clear();
+        require (reader.read (block.getArrayOfWritePointers(), channels, start, count), audioDecodingFailedMessage);
+
+        const auto* const* planes = block.getArrayOfReadPointers();
+        bool inRange = true;
+        for (int frame = 0; frame < count; ++frame)
+        {
+            double sum = 0.0;
+            for (int channel = 0; channel < channels; ++channel)
+            {
+                const auto value = planes[channel][frame];
+                inRange &= std::abs (value) <= maxSampleMagnitude; // false for NaN as well
+                sum += value;
+            }
+            const auto value = static_cast<float> (sum) * channelScale;
+            mono[static_cast<std::size_t> (frame)] = value;
+            energySum += static_cast<double> (value) * value;
+        }
+        require (inRange, nonFiniteSamplesMessage);
+        resampler.addBlock (mono.data(), count);
+    }
+
+    audio.energy = std::sqrt (energySum / static_cast<double> (std::max<juce::int64> (totalFrames, 1)));
+    require (audio.energy >= minAudioEnergy, silentAudioMessage);
+    audio.mono = resampler.takeOutput();
+    return audio;
+}
+
+} // namespace quorelle

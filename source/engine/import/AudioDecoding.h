@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/support/Checks.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+namespace quorelle
+{
+
+inline const char* const unsupportedAudioMessage = "Unsupported or unreadable audio file. Supported formats: WAV, "
+                                                   "AIFF, FLAC, OGG, OPUS, MP3, M4A, AAC, WMA, MP4 and MIDI.";
+inline const char* const audioLimitsMessage = "Audio limits: 8-192 kHz, 1-8 channels, maximum 360 seconds.";
+inline const char* const audioDecodingFailedMessage = "Audio decoding failed.";
+inline const char* const nonFiniteSamplesMessage = "Audio contains non-finite or out-of-range samples.";
+inline const char* const silentAudioMessage = "Audio is silent or below the analysis threshold.";
+
+inline constexpr double minAudioRateHz = 8000.0;
+inline constexpr double maxAudioRateHz = 192000.0;
+inline constexpr int maxAudioChannels = 8;
+inline constexpr double maxAudioSeconds = 360.0;
+inline constexpr int decodeBlockFrames = 32768;
+inline constexpr float maxSampleMagnitude = 64.0f;
+inline constexpr double minAudioEnergy = 0.00001;
+
+// The audio of one file as the analysis needs it.
+struct DecodedAudio
+{
+    double sampleRate = 0.0; // of the file
+    int channels = 0;        // of the file
+    double durationSeconds = 0.0;
+    double energy = 0.0;     // RMS of the mono mix at the file's rate
+    std::vector<float> mono; // the mono mix resampled to 22050 Hz
+};
+
+// The reader for the file's bytes: the first registered format that claims the
+// file's extension and opens the bytes. A WAV reader's length is cut to the
+// frames the bytes really hold. Null when no format reads the file.
+std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
+                                                            const juce::File& file, const juce::MemoryBlock& bytes);
+
+// Decodes everything the reader holds: checks the limits and every sample,
+// mixes to mono in double and resamples to 22050 Hz. Throws with the user's
+// message on every refusal, "Audio decoding failed." when a read fails.
+DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled);
+
+// Decodes the file's bytes (`file` names the format by its extension; it is not
+// read again), checks the limits and every sample, mixes to mono in double and
+// resamples to 22050 Hz. Throws with the user's message on every refusal.
+DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled);
+
+} // namespace quorelle

@@ -1,0 +1,105 @@
+#include "engine/import/AudioSourceAnalysis.h"
+
+#include "engine/features/FrameFeatures.h"
+#include "engine/features/HarmonicPercussive.h"
+#include "engine/import/Resampling.h"
+#include "engine/support/SourceFile.h"
+#include "engine/features/Spectra.h"
+#include "engine/features/TempoEstimate.h"
+#include "engine/timeline/Timebase.h"
+#include "engine/timeline/Timeline.h"
+#include "engine/features/Tuning.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorelle
+{
+namespace
+{
+constexpr float minOverviewPeak = 0.000001f;
+constexpr double bassChromaWeight = 2.2;
+
+// The onset histogram over the 96 cells of a 4/4 bar and the pitch-class
+// weights, from the frames placed on the source's own timeline.
+void summariseFrames (Source& source)
+{
+    for (const auto& frame : source.features)
+    {
+        const auto t =
+            std::min (frame.time, source.durationSeconds) * source.tempo * static_cast<double> (ticksPerQuarter) / 60.0;
+        require (std::isfinite (t) && t >= 0.0 && t <= static_cast<double> (canonicalRegionTicks),
+                 timelineLimitMessage);
+        source.onsets[static_cast<std::size_t> (gridCellOf (std::llround (t)))] += frame.onset;
+        for (std::size_t k = 0; k < 12; ++k)
+            source.pitches[k] += frame.chroma[k] + bassChromaWeight * frame.bassChroma[k];
+    }
+}
+} // namespace
+
+std::array<float, waveformCells> levelOverview (const std::vector<float>& samples)
+{
+    std::array<float, waveformCells> cells {};
+    const auto n = static_cast<std::int64_t> (samples.size());
+    for (std::int64_t j = 0; j < waveformCells; ++j)
+    {
+        const auto first = j * n / waveformCells;
+        const auto last = std::min (std::max (first + 1, (j + 1) * n / waveformCells), n);
+        float peak = 0.0f;
+        for (auto i = first; i < last; ++i)
+            peak = std::max (peak, std::abs (samples[static_cast<std::size_t> (i)]));
+        cells[static_cast<std::size_t> (j)] = peak;
+    }
+
+    const auto largest = *std::max_element (cells.begin(), cells.end());
+    if (largest > minOverviewPeak)
+        for (auto& cell : cells)
+            cell /= largest;
+    return cells;
+}
+
+void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlock&& bytes, double hostBpm,
+                         const CancelTest& isCancelled)
+{
+    auto audio = [&]
+    {
+        const auto fileBytes = std::move (bytes);
+        return decodeAudio (file, fileBytes, isCancelled);
+    }();
+    source.sampleRate = audio.sampleRate;
+    source.channels = audio.channels;
+    source.durationSeconds = audio.durationSeconds;
+    source.energy = audio.energy;
+    source.waveform = levelOverview (audio.mono);
+    source.previewSamples.assign (audio.mono.begin(), audio.mono.begin() + static_cast<std::ptrdiff_t> (std::min (
+                                                                               audio.mono.size(), maxPreviewSamples)));
+    source.previewSampleRate = analysisRateHz;
+
+    const auto spectra = [&]
+    {
+        const auto mono = std::move (audio.mono);
+        return computeSpectra (mono, source.durationSeconds, isCancelled);
+    }();
+    const auto split = splitHarmonicPercussive (spectra, isCancelled);
+    source.harmonicRatio = split.harmonicRatio;
+    const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
+
+    source.features = frameFeatures (spectra, split, tuning);
+    const auto estimate = estimateTempo (source.features, spectra.hop, source.durationSeconds, isCancelled);
+    const auto decision = decideTempo (estimate, hostBpm);
+    source.estimatedTempo = decision.estimatedTempo;
+    source.hostTempo = decision.hostTempo;
+    source.tempo = decision.tempo;
+    source.tempoConfidence = decision.confidence;
+    require (source.tempo > 0.0, uncertainTempoMessage);
+
+    source.length = secondsToTicks (source.durationSeconds, {}, source.tempo);
+    summariseFrames (source);
+}
+
+void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled)
+{
+    analyseAudioSource (source, file, readSourceFile (file, isCancelled), hostBpm, isCancelled);
+}
+
+} // namespace quorelle

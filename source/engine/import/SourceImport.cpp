@@ -1,0 +1,46 @@
+#include "engine/import/SourceImport.h"
+
+#include "engine/import/AudioSourceAnalysis.h"
+#include "engine/import/MidiImport.h"
+#include "engine/support/SourceFile.h"
+
+namespace quorelle
+{
+namespace
+{
+bool isMidiFileName (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    return extension == ".mid" || extension == ".midi";
+}
+} // namespace
+
+Source importSource (const juce::File& file, double hostBpm, const CancelTest& isCancelled)
+{
+    require (file.existsAsFile(), "Source is missing. Relink or choose another file.");
+    const auto size = file.getSize();
+    require (size > 0 && size <= maxSourceBytes, "Source must be between 1 byte and 256 MiB.");
+
+    Source source;
+    source.path = file.getFullPathName();
+    source.name = file.getFileName();
+
+    // Read once: the hash and the parse or decode see the same bytes even if
+    // the file changes on disk meanwhile.
+    auto bytes = readSourceFile (file, isCancelled);
+    source.hash = contentHash (bytes, isCancelled);
+    throwIfCancelled (isCancelled);
+
+    if (isMidiFileName (file))
+    {
+        source.kind = midiSourceKind;
+        readMidiSource (bytes.getData(), bytes.getSize(), source, hostBpm, isCancelled);
+        return source;
+    }
+
+    source.kind = audioSourceKind;
+    analyseAudioSource (source, file, std::move (bytes), hostBpm, isCancelled);
+    return source;
+}
+
+} // namespace quorelle

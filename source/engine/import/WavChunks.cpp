@@ -1,0 +1,123 @@
+#include "engine/import/WavChunks.h"
+
+#include <cstring>
+#include <functional>
+
+namespace quorelle
+{
+namespace
+{
+constexpr std::int64_t chunkHeaderBytes = 8;
+constexpr std::int64_t riffHeaderBytes = 12;
+constexpr std::uint32_t minDs64Bytes = 28;
+
+class ByteView
+{
+public:
+    ByteView (const void* data, std::size_t count) : bytes (static_cast<const std::uint8_t*> (data)), size (count) {}
+
+    bool has (std::int64_t position, std::int64_t count) const
+    {
+        return position >= 0 && count >= 0 && static_cast<std::uint64_t> (position + count) <= size;
+    }
+
+    bool tagAt (std::int64_t position, const char* tag) const
+    {
+        return has (position, 4) && std::memcmp (bytes + position, tag, 4) == 0;
+    }
+
+    std::uint64_t littleEndian (std::int64_t position, int count) const
+    {
+        std::uint64_t value = 0;
+        for (int i = count; --i >= 0;)
+            value = (value << 8) | bytes[position + i];
+        return value;
+    }
+
+    std::size_t length() const noexcept { return size; }
+
+private:
+    const std::uint8_t* bytes;
+    std::size_t size;
+};
+
+struct Chunk
+{
+    std::int64_t position; // of its header
+    std::uint64_t length;  // as claimed; for RF64 data, the ds64 size
+    bool isData;
+};
+
+// Calls `visit` for every chunk header the reader would read; false when the
+// bytes are no WAV file.
+bool walkChunks (const ByteView& view, const std::function<void (const Chunk&)>& visit)
+{
+    if (! view.has (0, riffHeaderBytes) || ! view.tagAt (8, "WAVE"))
+        return false;
+
+    const auto isRf64 = view.tagAt (0, "RF64");
+    if (! isRf64 && ! view.tagAt (0, "RIFF"))
+        return false;
+
+    std::int64_t position = riffHeaderBytes;
+    std::uint64_t end = view.littleEndian (4, 4) + chunkHeaderBytes;
+    std::uint64_t rf64DataBytes = 0;
+    if (isRf64)
+    {
+        // RF64 keeps the real sizes in a "ds64" chunk right after "WAVE".
+        if (! view.tagAt (position, "ds64") || ! view.has (position, chunkHeaderBytes + minDs64Bytes))
+            return false;
+        const auto length = view.littleEndian (position + 4, 4);
+        if (length < minDs64Bytes)
+            return false;
+        end = view.littleEndian (position + 8, 8) + chunkHeaderBytes;
+        rf64DataBytes = view.littleEndian (position + 16, 8);
+        position += chunkHeaderBytes + static_cast<std::int64_t> (length + (length & 1));
+    }
+
+    while (static_cast<std::uint64_t> (position) < end && view.has (position, chunkHeaderBytes))
+    {
+        Chunk chunk { position, view.littleEndian (position + 4, 4), view.tagAt (position, "data") };
+        if (chunk.isData && isRf64 && rf64DataBytes > 0)
+            chunk.length = rf64DataBytes;
+        visit (chunk);
+        // Lengths come from the file: one past its end finishes the walk.
+        if (chunk.length > view.length())
+            break;
+        position += chunkHeaderBytes + static_cast<std::int64_t> (chunk.length + (chunk.length & 1));
+    }
+    return true;
+}
+} // namespace
+
+std::optional<std::int64_t> wavDataStart (const void* bytes, std::size_t size)
+{
+    std::optional<std::int64_t> start;
+    walkChunks (ByteView (bytes, size),
+                [&start] (const Chunk& chunk)
+                {
+                    if (chunk.isData)
+                        start = chunk.position + chunkHeaderBytes;
+                });
+    return start;
+}
+
+bool wavMetadataChunksFit (const void* bytes, std::size_t size)
+{
+    const ByteView view (bytes, size);
+    bool fit = true;
+    walkChunks (view,
+                [&view, &fit] (const Chunk& chunk)
+                {
+                    const auto copied = view.tagAt (chunk.position, "bext") || view.tagAt (chunk.position, "smpl") ||
+                                        view.tagAt (chunk.position, "inst") || view.tagAt (chunk.position, "INST") ||
+                                        view.tagAt (chunk.position, "cue ");
+                    const auto available =
+                        view.length() - static_cast<std::uint64_t> (chunk.position + chunkHeaderBytes);
+                    if (copied && (chunk.length > maxWavMetadataChunkBytes || chunk.length > available))
+                        fit = false;
+                });
+    return fit;
+}
+
+} // namespace quorelle

@@ -1,0 +1,147 @@
+#include "engine/support/SourceFile.h"
+
+#include "engine/support/LargeBuffers.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+namespace quorelle
+{
+namespace
+{
+// Large enough that the per-call overhead vanishes, small enough that a cancel
+// is seen within a few milliseconds (about 4 ms per chunk to hash or copy).
+constexpr std::size_t chunkBytes = std::size_t { 8 } << 20;
+
+// Fills as much of `destination` as the stream can give: a plain read() may
+// return fewer bytes without the stream having ended.
+std::int64_t readFully (juce::InputStream& stream, char* destination, std::int64_t bytesToRead)
+{
+    std::int64_t total = 0;
+    while (total < bytesToRead)
+    {
+        const auto wanted = static_cast<int> (std::min<std::int64_t> (bytesToRead - total, 1 << 30));
+        const auto got = stream.read (destination + total, wanted);
+        if (got <= 0)
+            break;
+        total += got;
+    }
+    return total;
+}
+
+class Sha256
+{
+public:
+    Sha256() : context (EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+    {
+        if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error (cannotOpenSourceMessage);
+    }
+
+    void add (const void* data, std::size_t size)
+    {
+        if (size > 0 && EVP_DigestUpdate (context.get(), data, size) != 1)
+            throw std::runtime_error (cannotOpenSourceMessage);
+    }
+
+    juce::String hexDigest()
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
+            throw std::runtime_error (cannotOpenSourceMessage);
+        return juce::String::toHexString (digest, static_cast<int> (length), 0);
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context;
+};
+
+// Throws "Cannot open source." unless the stream read cleanly to the length it
+// reported at the start and has nothing more to give.
+void requireWholeFileRead (juce::FileInputStream& stream, std::int64_t expected, std::int64_t got)
+{
+    char extra = 0;
+    require (stream.getStatus().wasOk() && got == expected && stream.read (&extra, 1) == 0 &&
+                 stream.getStatus().wasOk(),
+             cannotOpenSourceMessage);
+}
+} // namespace
+
+juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCancelled)
+{
+    juce::FileInputStream stream (file);
+    require (stream.openedOk(), cannotOpenSourceMessage);
+
+    const auto expected = stream.getTotalLength();
+    require (expected >= 0 && expected <= maxSourceBytes, cannotOpenSourceMessage);
+
+    juce::MemoryBlock bytes (static_cast<std::size_t> (expected), false);
+    preferHugePages (bytes.getData(), bytes.getSize());
+    auto* destination = static_cast<char*> (bytes.getData());
+    std::int64_t got = 0;
+    while (got < expected)
+    {
+        throwIfCancelled (isCancelled);
+        const auto wanted = std::min<std::int64_t> (expected - got, static_cast<std::int64_t> (chunkBytes));
+        const auto read = readFully (stream, destination + got, wanted);
+        got += read;
+        if (read < wanted)
+            break;
+    }
+
+    // One more byte would mean the file grew while it was read.
+    requireWholeFileRead (stream, expected, got);
+    return bytes;
+}
+
+juce::String contentHash (const void* data, std::size_t size, const CancelTest& isCancelled)
+{
+    Sha256 sha;
+    const auto* bytes = static_cast<const char*> (data);
+    for (std::size_t done = 0; done < size;)
+    {
+        throwIfCancelled (isCancelled);
+        const auto count = std::min (size - done, chunkBytes);
+        sha.add (bytes + done, count);
+        done += count;
+    }
+    return sha.hexDigest();
+}
+
+juce::String contentHash (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+{
+    return contentHash (bytes.getData(), bytes.getSize(), isCancelled);
+}
+
+juce::String contentHash (const juce::File& file, const CancelTest& isCancelled)
+{
+    juce::FileInputStream stream (file);
+    require (stream.openedOk(), cannotOpenSourceMessage);
+
+    const auto expected = stream.getTotalLength();
+    require (expected >= 0, cannotOpenSourceMessage);
+
+    constexpr std::int64_t streamChunkBytes = 1 << 20;
+    juce::HeapBlock<char> buffer (static_cast<std::size_t> (streamChunkBytes));
+    Sha256 sha;
+    std::int64_t got = 0;
+    while (got < expected)
+    {
+        throwIfCancelled (isCancelled);
+        const auto wanted = std::min<std::int64_t> (expected - got, streamChunkBytes);
+        const auto read = readFully (stream, buffer.get(), wanted);
+        sha.add (buffer.get(), static_cast<std::size_t> (read));
+        got += read;
+        if (read < wanted)
+            break;
+    }
+
+    requireWholeFileRead (stream, expected, got);
+    return sha.hexDigest();
+}
+
+} // namespace quorelle
