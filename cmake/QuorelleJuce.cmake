@@ -52,3 +52,38 @@ set_target_properties(quorelle_juce PROPERTIES
 if(QUORELLE_SANITIZE)
     target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum)
 endif()
+
+# The GUI and plug-in modules, compiled once the same way for the processor,
+# the editor, the about and support code and their tests. The engine and the
+# session layer never link this, so their tests build and run without a display.
+add_library(quorelle_juce_gui STATIC)
+
+target_link_libraries(quorelle_juce_gui
+    PRIVATE
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_processors
+    PUBLIC
+        quorelle_juce)
+
+target_compile_definitions(quorelle_juce_gui
+    INTERFACE
+        $<TARGET_PROPERTY:quorelle_juce_gui,COMPILE_DEFINITIONS>)
+
+target_include_directories(quorelle_juce_gui SYSTEM
+    INTERFACE
+        $<TARGET_PROPERTY:quorelle_juce_gui,INCLUDE_DIRECTORIES>)
+
+pkg_check_modules(quorelle_juce_gui_system_libs REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+target_link_libraries(quorelle_juce_gui PUBLIC PkgConfig::quorelle_juce_gui_system_libs)
+
+set_target_properties(quorelle_juce_gui PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
+if(QUORELLE_SANITIZE)
+    target_compile_options(quorelle_juce_gui PRIVATE -fno-sanitize=shift-base,enum)
+endif()

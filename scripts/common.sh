@@ -16,3 +16,7 @@ configure() {
 }
 
 jobs=$(nproc 2> /dev/null || echo 2)
+
+# Paths below the checkout are hashed relative to it, so a second checkout (or
+# CI's fresh clone) reuses what ccache already compiled.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
