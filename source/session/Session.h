@@ -1,7 +1,7 @@
 #pragma once
 
 // The session code's public API, built on the engine's records: include this
-// and link quorelle_engine.
+// and link quorelle_session.
 
 #include "engine/Engine.h"
 

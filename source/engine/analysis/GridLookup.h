@@ -10,7 +10,7 @@ namespace quorelle
 {
 
 // Reading the analysis at a tick. Bars are found with barIndexAt and cells
-// with cellInBar (engine/BarGrid.h), so every lookup costs O(log bars).
+// with cellInBar (engine/analysis/BarGrid.h), so every lookup costs O(log bars).
 
 // Onset strength and percussive weight at a tick: the bar's grid at the tick's
 // cell, or the whole-set profile on a 4/4 cell when there are no bars.
