@@ -5,6 +5,7 @@
 #include "engine/output/MidiWriter.h"
 #include "support/ComposerFixtures.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ const juce::File python ("/usr/bin/python3");
 
 juce::File readerScript()
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("support").getChildFile ("read_midi.py");
+    return test::testsFolder().getChildFile ("support").getChildFile ("read_midi.py");
 }
 
 // What mido finds in the file, as the reader script reports it.

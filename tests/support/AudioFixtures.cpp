@@ -1,4 +1,5 @@
 #include "support/AudioFixtures.h"
+#include "support/TestPaths.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,11 +112,7 @@ Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
 
 juce::File committedAudioFixture (const juce::String& name)
 {
-    return juce::File (__FILE__)
-        .getParentDirectory()
-        .getSiblingFile ("fixtures")
-        .getChildFile ("audio")
-        .getChildFile (name);
+    return test::testsFolder().getChildFile ("fixtures").getChildFile ("audio").getChildFile (name);
 }
 
 Bytes readBytes (const juce::File& file)
