@@ -1,0 +1,292 @@
+#include "ReleaseTestSupport.h"
+
+#include "release/FileLock.h"
+#include "release/Reminder.h"
+#include "release/SupportFolder.h"
+
+#include "support/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace miravolteks::release
+{
+namespace
+{
+using quorelle::test::ScratchFolder;
+
+constexpr std::int64_t startMs = 1'700'000'000'000;
+constexpr std::int64_t weekMs = 604'800'000;
+
+// A user whose home is a scratch folder, an injected clock and screen, and a
+// record of the links the card opens.
+class ReminderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (home.path().getChildFile (".local/share").createDirectory()); }
+
+    Reminder::Services services()
+    {
+        return { sharedSupportFolder(), [this] { return clock; },
+                 [this] (const juce::String& link, std::function<void (bool)>) { links.push_back (link); },
+                 [this] (juce::Component& editor) { return onScreen && editor.isVisible(); } };
+    }
+
+    juce::File shared() const { return home.path().getChildFile (".local/share/MIRAVOLTEKS/Shared"); }
+
+    SupportState state() const
+    {
+        SupportState read;
+        EXPECT_TRUE (readSupportState (shared(), read));
+        return read;
+    }
+
+    bool visibleLockIsFree() const { return acquireLock (shared().getChildFile ("support-visible.lock")).has_value(); }
+
+    // An editor as the plug-in's wrapper would make it, on the screen.
+    struct OpenEditor
+    {
+        explicit OpenEditor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
+            : processor (type), editor (processor)
+        {
+            editor.setSize (1180, 820);
+            editor.setVisible (true);
+        }
+        test::StandInProcessor processor;
+        test::StandInEditor editor;
+    };
+
+    const ScratchFolder home;
+    const test::ScopedEnvironment homeVariable { "HOME", home.path().getFullPathName().toStdString() };
+    const test::ScopedEnvironment dataVariable { "XDG_DATA_HOME", std::nullopt };
+    std::int64_t clock = startMs;
+    bool onScreen = true;
+    std::vector<juce::String> links;
+};
+
+TEST_F (ReminderTest, TheFirstRunStartsTheScheduleAndShowsNoCard)
+{
+    OpenEditor open;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+
+    EXPECT_EQ (reminder.getParentComponent(), &open.editor);
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_EQ (state(), (SupportState { startMs, startMs + weekMs, startMs, false }));
+}
+
+TEST_F (ReminderTest, TheCardComesWhenDueAndNotNowPostponesItAWeekFromTheClick)
+{
+    OpenEditor open;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+
+    // Before the due time each appearance only records the sighting.
+    clock = startMs + weekMs - 1;
+    open.editor.setVisible (false);
+    open.editor.setVisible (true);
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_EQ (state(), (SupportState { startMs, startMs + weekMs, startMs + weekMs - 1, false }));
+
+    clock = startMs + weekMs + 10;
+    open.editor.setVisible (false);
+    open.editor.setVisible (true);
+    ASSERT_TRUE (reminder.isVisible());
+    EXPECT_EQ (reminder.neverButtonForTesting().getButtonText(), "Don't show again");
+    EXPECT_FALSE (visibleLockIsFree());
+
+    clock += 90'000; // the user reads the card for a minute and a half
+    reminder.notNowButtonForTesting().onClick();
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_EQ (state(), (SupportState { startMs, clock + weekMs, clock, false }));
+    EXPECT_TRUE (visibleLockIsFree());
+    EXPECT_TRUE (links.empty());
+}
+
+TEST_F (ReminderTest, SupportOpensTheSupportPageAndTheCloseButtonPostponesToo)
+{
+    OpenEditor open;
+    {
+        Reminder first (services());
+        first.attach (open.editor);
+    }
+    for (auto click : { &Reminder::supportButtonForTesting, &Reminder::closeButtonForTesting })
+    {
+        clock = state().nextDue + 1;
+        Reminder reminder (services());
+        reminder.attach (open.editor);
+        ASSERT_TRUE (reminder.isVisible());
+        clock += 5;
+        (reminder.*click)().onClick();
+        EXPECT_FALSE (reminder.isVisible());
+        EXPECT_EQ (state().nextDue, clock + weekMs);
+    }
+    EXPECT_EQ (links, std::vector<juce::String> { "https://miravolteks.com/support" });
+}
+
+TEST_F (ReminderTest, DontShowAgainEndsItAndAFailedSaveKeepsTheCard)
+{
+    OpenEditor open;
+    {
+        Reminder first (services());
+        first.attach (open.editor);
+    }
+    clock = startMs + 2 * weekMs;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+    ASSERT_TRUE (reminder.isVisible());
+
+    {
+        const auto busy = acquireLock (shared().getChildFile ("support-state.lock"));
+        ASSERT_TRUE (busy);
+        reminder.neverButtonForTesting().onClick();
+        EXPECT_EQ (reminder.neverButtonForTesting().getButtonText(), "Could not save");
+        EXPECT_TRUE (reminder.isVisible());
+        EXPECT_FALSE (visibleLockIsFree());
+        EXPECT_FALSE (state().dismissed);
+    }
+
+    reminder.neverButtonForTesting().onClick();
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_TRUE (state().dismissed);
+    EXPECT_TRUE (visibleLockIsFree());
+
+    clock = startMs + 100 * weekMs;
+    Reminder later (services());
+    later.attach (open.editor);
+    EXPECT_FALSE (later.isVisible());
+}
+
+TEST_F (ReminderTest, OneCardAcrossInstancesUntilTheShowingEditorCloses)
+{
+    {
+        OpenEditor earlier;
+        Reminder first (services());
+        first.attach (earlier.editor);
+    }
+    clock = startMs + weekMs;
+
+    OpenEditor secondEditor;
+    auto firstEditor = std::make_unique<OpenEditor>();
+    auto first = std::make_unique<Reminder> (services());
+    first->attach (firstEditor->editor);
+    ASSERT_TRUE (first->isVisible());
+    const auto recorded = state();
+
+    clock += 1000;
+    Reminder second (services());
+    second.attach (secondEditor.editor);
+    EXPECT_FALSE (second.isVisible());
+    EXPECT_EQ (state(), recorded) << "the second instance does not touch the file";
+
+    first.reset(); // the editor closes while its card shows: no answer, no new due time
+    firstEditor.reset();
+    EXPECT_TRUE (visibleLockIsFree());
+    EXPECT_EQ (state(), recorded);
+
+    secondEditor.editor.setVisible (false);
+    secondEditor.editor.setVisible (true);
+    EXPECT_TRUE (second.isVisible());
+}
+
+TEST_F (ReminderTest, LeavingTheScreenHidesTheCardAndFreesTheLock)
+{
+    OpenEditor open;
+    {
+        Reminder first (services());
+        first.attach (open.editor);
+    }
+    clock = startMs + weekMs;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+    ASSERT_TRUE (reminder.isVisible());
+
+    onScreen = false;
+    open.editor.setSize (1000, 700); // a resize off screen decides nothing new
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_TRUE (visibleLockIsFree());
+    EXPECT_EQ (state().nextDue, startMs + weekMs);
+
+    onScreen = true;
+    clock += 1;
+    open.editor.setSize (1180, 820);
+    EXPECT_TRUE (reminder.isVisible());
+}
+
+TEST_F (ReminderTest, NoCardWithoutAPlugInWrapperOrWhileRenderingOffline)
+{
+    OpenEditor plain (juce::AudioProcessor::wrapperType_Undefined);
+    Reminder reminder (services());
+    reminder.attach (plain.editor);
+    EXPECT_FALSE (shared().exists()) << "nothing is recorded";
+
+    OpenEditor offline;
+    offline.processor.setNonRealtime (true);
+    Reminder other (services());
+    other.attach (offline.editor);
+    EXPECT_FALSE (shared().exists());
+
+    onScreen = false; // and no editor on a screen records nothing either
+    OpenEditor hidden;
+    Reminder third (services());
+    third.attach (hidden.editor);
+    EXPECT_FALSE (shared().exists());
+}
+
+TEST_F (ReminderTest, TheCardSitsInTheBottomRightCorner)
+{
+    onScreen = false;
+    OpenEditor open;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+    EXPECT_EQ (reminder.getBounds(), juce::Rectangle<int> (748, 702, 418, 104));
+
+    open.editor.setSize (400, 300);
+    EXPECT_EQ (reminder.getBounds(), juce::Rectangle<int> (14, 182, 372, 104));
+    open.editor.setSize (20, 100);
+    EXPECT_EQ (reminder.getBounds(), juce::Rectangle<int> (14, 14, 0, 72));
+
+    // Inner width 398: 171 px for Support, 40 % of the other 227 for Not now, the rest for the third.
+    reminder.setBounds (0, 0, 418, 104);
+    EXPECT_EQ (reminder.closeButtonForTesting().getBounds(), juce::Rectangle<int> (380, 10, 28, 24));
+    EXPECT_EQ (reminder.supportButtonForTesting().getBounds(), juce::Rectangle<int> (12, 66, 167, 28));
+    EXPECT_EQ (reminder.notNowButtonForTesting().getBounds(), juce::Rectangle<int> (183, 66, 86, 28));
+    EXPECT_EQ (reminder.neverButtonForTesting().getBounds(), juce::Rectangle<int> (273, 66, 133, 28));
+
+    EXPECT_EQ (reminder.getTitle(), "Support MIRAVOLTEKS");
+    EXPECT_EQ (reminder.closeButtonForTesting().getTitle(), "Dismiss support reminder");
+    EXPECT_EQ (reminder.closeButtonForTesting().getTooltip(), "Not now");
+    EXPECT_FALSE (reminder.getWantsKeyboardFocus());
+    EXPECT_FALSE (reminder.supportButtonForTesting().getMouseClickGrabsKeyboardFocus());
+}
+
+TEST_F (ReminderTest, TheSharedFolderFollowsTheXdgDataHome)
+{
+    EXPECT_EQ (sharedSupportFolder(), shared());
+    {
+        const ScratchFolder data;
+        const test::ScopedEnvironment xdg ("XDG_DATA_HOME", data.path().getFullPathName().toStdString());
+        EXPECT_EQ (sharedSupportFolder(), data.path().getChildFile ("MIRAVOLTEKS/Shared"));
+    }
+    {
+        const test::ScopedEnvironment xdg ("XDG_DATA_HOME", std::string ("relative/data"));
+        EXPECT_EQ (sharedSupportFolder(), shared());
+    }
+    {
+        const test::ScopedEnvironment noHome ("HOME", std::nullopt);
+        EXPECT_EQ (sharedSupportFolder(), juce::File());
+    }
+    ASSERT_TRUE (home.path().getChildFile (".local/share").deleteRecursively());
+    EXPECT_EQ (sharedSupportFolder(), juce::File()) << "a missing data home";
+
+    OpenEditor open;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+    EXPECT_FALSE (reminder.isVisible());
+    EXPECT_FALSE (home.path().getChildFile (".local/share").exists()) << "nothing is created without a data home";
+}
+
+} // namespace
+} // namespace miravolteks::release
