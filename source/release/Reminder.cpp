@@ -125,8 +125,8 @@ void Reminder::update()
     }
 
     const auto& processor = editorRef->processor;
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined || processor.isNonRealtime()
-        || supportPageAddress().isEmpty())
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined || processor.isNonRealtime() ||
+        supportPageAddress().isEmpty())
         return;
 
     store = std::make_unique<SupportStore> (services.sharedFolder);

@@ -16,7 +16,8 @@ namespace
 juce::TextButton& buttonWithText (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return *button;
     throw std::runtime_error ("no button " + text.toStdString());
 }
@@ -64,7 +65,8 @@ TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
     page.addAndMakeVisible (actions);
     EXPECT_EQ (hostWrapperType (actions), juce::AudioProcessor::wrapperType_VST3);
     EXPECT_EQ (actions.aboutLabelForTesting().getText(), aboutText (juce::AudioProcessor::wrapperType_VST3));
-    EXPECT_EQ (hostWrapperType (editor), juce::AudioProcessor::wrapperType_Undefined) << "the editor itself is not counted";
+    EXPECT_EQ (hostWrapperType (editor), juce::AudioProcessor::wrapperType_Undefined)
+        << "the editor itself is not counted";
 
     page.removeChildComponent (&actions);
     EXPECT_TRUE (actions.aboutLabelForTesting().getText().contains ("Format unavailable"));
@@ -82,11 +84,12 @@ TEST_F (AboutActionsTest, TheFeedbackButtonOpensTheEncodedMailLink)
     {
         links.clear();
         linksOpen = opens;
-        EXPECT_EQ (click (actions, "Feedback & Report a Bug"), "If your mail app does not open, choose Copy bug report.");
+        EXPECT_EQ (click (actions, "Feedback & Report a Bug"),
+                   "If your mail app does not open, choose Copy bug report.");
         ASSERT_EQ (links.size(), 1u);
         EXPECT_EQ (links[0], "mailto:support@miravolteks.com?subject="
-                             "%5BMIRAVOLTEKS%5D%20Quorelle%201.0.0%20%E2%80%93%20Feedback%20%2F%20Bug%20report&body="
-                                 + percentEncode (bugReportText (juce::AudioProcessor::wrapperType_VST3)));
+                             "%5BMIRAVOLTEKS%5D%20Quorelle%201.0.0%20%E2%80%93%20Feedback%20%2F%20Bug%20report&body=" +
+                                 percentEncode (bugReportText (juce::AudioProcessor::wrapperType_VST3)));
     }
     EXPECT_TRUE (clipboard.empty());
     editor.removeChildComponent (&actions);
@@ -157,12 +160,9 @@ TEST_F (AboutActionsTest, LaysOutTheTwoButtonRows)
         juce::Rectangle<int> bounds;
     } cells[] = {
         // Row 1: 234, 142 and 224 px cells; row 2: four of 150 px; each inset by 2 x 1 px.
-        { "Feedback & Report a Bug", { 2, 52, 230, 26 } },
-        { "Copy bug report", { 236, 52, 138, 26 } },
-        { "support@miravolteks.com", { 378, 52, 220, 26 } },
-        { "User manual", { 2, 80, 146, 26 } },
-        { "Third-party licenses", { 152, 80, 146, 26 } },
-        { "Website", { 302, 80, 146, 26 } },
+        { "Feedback & Report a Bug", { 2, 52, 230, 26 } },   { "Copy bug report", { 236, 52, 138, 26 } },
+        { "support@miravolteks.com", { 378, 52, 220, 26 } }, { "User manual", { 2, 80, 146, 26 } },
+        { "Third-party licenses", { 152, 80, 146, 26 } },    { "Website", { 302, 80, 146, 26 } },
         { "Support MIRAVOLTEKS", { 452, 80, 146, 26 } },
     };
     for (const auto& cell : cells)

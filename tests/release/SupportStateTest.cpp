@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace miravolteks::release
@@ -39,31 +40,31 @@ TEST (SupportStateText, RoundTripsTheFiveLines)
 
 TEST (SupportStateText, RefusesEverythingButTheFiveRuledLines)
 {
-    const std::string maximal = "1\n" + std::string (33, '0') + "1\n" + std::string (38, '0') + "1\n"
-                                + std::string (79, '0') + "1\n0\n";
+    const std::string maximal =
+        "1\n" + std::string (33, '0') + "1\n" + std::string (38, '0') + "1\n" + std::string (79, '0') + "1\n0\n";
     ASSERT_EQ (maximal.size(), 160u);
     EXPECT_TRUE (parseSupportState (maximal)) << "160 bytes are allowed";
 
     const char* const refused[] = {
-        "",                                     // empty
-        "1\n5\n5\n5\n0\n7\n",                   // a sixth line
-        "1\n5\n5\n5\n0",                        // no final line feed
-        "2\n5\n5\n5\n0\n",                      // version 2
-        "1\n5\n5\n5\n2\n",                      // dismissed 2
-        "1\n5\n5\n5\n-1\n",                     // dismissed -1
-        "1\n0\n5\n5\n0\n",                      // firstSeen 0
-        "1\n-5\n5\n5\n0\n",                     // firstSeen negative
-        "1\n5\n4\n5\n0\n",                      // nextDue before firstSeen
-        "1\n5\n5\n4\n0\n",                      // lastSeen before firstSeen
-        "1\n+5\n5\n5\n0\n",                     // a plus sign
-        "1\n 5\n5\n5\n0\n",                     // a blank
-        "1\n5 \n5\n5\n0\n",                     // a trailing blank
-        "1\n-\n5\n5\n0\n",                      // a sign without digits
-        "1\n\n5\n5\n0\n",                       // an empty line
-        "1\r\n5\r\n5\r\n5\r\n0\r\n",            // CR LF
-        "1\n5\n9223372036854775808\n5\n0\n",    // beyond 64 bits
-        "1\n5\n5\n5\n0\n\n",                    // a blank line after the fifth
-        "1\n5x\n5\n5\n0\n",                     // a letter
+        "",                                  // empty
+        "1\n5\n5\n5\n0\n7\n",                // a sixth line
+        "1\n5\n5\n5\n0",                     // no final line feed
+        "2\n5\n5\n5\n0\n",                   // version 2
+        "1\n5\n5\n5\n2\n",                   // dismissed 2
+        "1\n5\n5\n5\n-1\n",                  // dismissed -1
+        "1\n0\n5\n5\n0\n",                   // firstSeen 0
+        "1\n-5\n5\n5\n0\n",                  // firstSeen negative
+        "1\n5\n4\n5\n0\n",                   // nextDue before firstSeen
+        "1\n5\n5\n4\n0\n",                   // lastSeen before firstSeen
+        "1\n+5\n5\n5\n0\n",                  // a plus sign
+        "1\n 5\n5\n5\n0\n",                  // a blank
+        "1\n5 \n5\n5\n0\n",                  // a trailing blank
+        "1\n-\n5\n5\n0\n",                   // a sign without digits
+        "1\n\n5\n5\n0\n",                    // an empty line
+        "1\r\n5\r\n5\r\n5\r\n0\r\n",         // CR LF
+        "1\n5\n9223372036854775808\n5\n0\n", // beyond 64 bits
+        "1\n5\n5\n5\n0\n\n",                 // a blank line after the fifth
+        "1\n5x\n5\n5\n0\n",                  // a letter
     };
     for (const char* text : refused)
         EXPECT_EQ (parseSupportState (text), std::nullopt) << juce::String (text).replace ("\n", "|");
@@ -103,12 +104,17 @@ TEST (SupportStateFile, RefusesOversizedMalformedAndNonRegularFiles)
     const ScratchFolder folder;
     const auto file = folder.path().getChildFile ("support-v1.txt");
     for (const std::string& text : { std::string ("1\n5\n5\n5\n0\n7\n"), std::string ("1\n5\n5\n5\n0"),
-                                    "1\n" + std::string (200, '0') + "5\n5\n5\n0\n" })
+                                     "1\n" + std::string (200, '0') + "5\n5\n5\n0\n" })
     {
         writeBytes (file, text);
         SupportState state;
         EXPECT_FALSE (readSupportState (folder.path(), state)) << text.size();
     }
+
+    file.deleteFile();
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    SupportState fromFifo;
+    EXPECT_FALSE (readSupportState (folder.path(), fromFifo)) << "a FIFO is refused at once, not waited on";
 
     file.deleteFile();
     ASSERT_TRUE (file.createDirectory());

@@ -1,5 +1,5 @@
-#include "release/FileLock.h"
 #include "release/SupportStore.h"
+#include "release/FileLock.h"
 
 #include "support/ScratchFolder.h"
 
@@ -203,7 +203,9 @@ TEST_F (SupportStoreTest, ALockMovesAndIsReleasedOnce)
     auto moved = std::move (*lock);
     lock.reset(); // the moved-from lock holds nothing
     EXPECT_FALSE (acquireLock (visibleLockFile()));
-    { const FileLock gone (std::move (moved)); }
+    {
+        const FileLock gone (std::move (moved));
+    }
     EXPECT_TRUE (acquireLock (visibleLockFile()));
 }
 
