@@ -49,6 +49,20 @@ protected:
     bool linksOpen = true;
 };
 
+// An about block inside the editor of a VST3-wrapped processor.
+struct InVst3Editor
+{
+    explicit InVst3Editor (AboutActions::Services services) : actions (std::move (services))
+    {
+        editor.addAndMakeVisible (actions);
+    }
+    ~InVst3Editor() { editor.removeChildComponent (&actions); }
+
+    test::StandInProcessor processor { juce::AudioProcessor::wrapperType_VST3 };
+    test::StandInEditor editor { processor };
+    AboutActions actions;
+};
+
 const char* const initialStatus = "Full functionality, offline. Take your sound higher.";
 
 TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
@@ -75,10 +89,8 @@ TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
 
 TEST_F (AboutActionsTest, TheFeedbackButtonOpensTheEncodedMailLink)
 {
-    test::StandInProcessor processor (juce::AudioProcessor::wrapperType_VST3);
-    test::StandInEditor editor (processor);
-    AboutActions actions (services());
-    editor.addAndMakeVisible (actions);
+    InVst3Editor placed (services());
+    auto& actions = placed.actions;
 
     for (const bool opens : { true, false })
     {
@@ -92,15 +104,12 @@ TEST_F (AboutActionsTest, TheFeedbackButtonOpensTheEncodedMailLink)
                                  percentEncode (bugReportText (juce::AudioProcessor::wrapperType_VST3)));
     }
     EXPECT_TRUE (clipboard.empty());
-    editor.removeChildComponent (&actions);
 }
 
 TEST_F (AboutActionsTest, CopiesTheReportAndTheAddress)
 {
-    test::StandInProcessor processor (juce::AudioProcessor::wrapperType_VST3);
-    test::StandInEditor editor (processor);
-    AboutActions actions (services());
-    editor.addAndMakeVisible (actions);
+    InVst3Editor placed (services());
+    auto& actions = placed.actions;
 
     EXPECT_EQ (click (actions, "Copy bug report"), "Report copied. Review it before sending.");
     EXPECT_EQ (click (actions, "support@miravolteks.com"), "Support email address copied.");
@@ -109,7 +118,6 @@ TEST_F (AboutActionsTest, CopiesTheReportAndTheAddress)
     EXPECT_TRUE (clipboard[0].contains ("\r\nOperating system: Linux\r\n"));
     EXPECT_EQ (clipboard[1], "support@miravolteks.com");
     EXPECT_TRUE (links.empty());
-    editor.removeChildComponent (&actions);
 }
 
 TEST_F (AboutActionsTest, OpensTheWebPagesAndAnswersAFailedManual)

@@ -25,6 +25,19 @@ constexpr std::int64_t weekMs = 604'800'000;
 class ReminderTest : public ::testing::Test
 {
 protected:
+    // An editor as the plug-in's wrapper would make it, on the screen.
+    struct OpenEditor
+    {
+        explicit OpenEditor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
+            : processor (type), editor (processor)
+        {
+            editor.setSize (1180, 820);
+            editor.setVisible (true);
+        }
+        test::StandInProcessor processor;
+        test::StandInEditor editor;
+    };
+
     void SetUp() override { ASSERT_TRUE (home.path().getChildFile (".local/share").createDirectory()); }
 
     Reminder::Services services()
@@ -43,20 +56,22 @@ protected:
         return read;
     }
 
-    bool visibleLockIsFree() const { return acquireLock (shared().getChildFile ("support-visible.lock")).has_value(); }
-
-    // An editor as the plug-in's wrapper would make it, on the screen.
-    struct OpenEditor
+    // The reminder's first run for this user, at the current clock.
+    void recordFirstRun()
     {
-        explicit OpenEditor (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_VST3)
-            : processor (type), editor (processor)
-        {
-            editor.setSize (1180, 820);
-            editor.setVisible (true);
-        }
-        test::StandInProcessor processor;
-        test::StandInEditor editor;
-    };
+        OpenEditor earlier;
+        Reminder first (services());
+        first.attach (earlier.editor);
+    }
+
+    // The editor leaves the screen and comes back, as when the host hides and shows it.
+    static void reappear (juce::Component& editor)
+    {
+        editor.setVisible (false);
+        editor.setVisible (true);
+    }
+
+    bool visibleLockIsFree() const { return acquireLock (shared().getChildFile ("support-visible.lock")).has_value(); }
 
     const ScratchFolder home;
     const test::ScopedEnvironment homeVariable { "HOME", home.path().getFullPathName().toStdString() };
@@ -85,14 +100,12 @@ TEST_F (ReminderTest, TheCardComesWhenDueAndNotNowPostponesItAWeekFromTheClick)
 
     // Before the due time each appearance only records the sighting.
     clock = startMs + weekMs - 1;
-    open.editor.setVisible (false);
-    open.editor.setVisible (true);
+    reappear (open.editor);
     EXPECT_FALSE (reminder.isVisible());
     EXPECT_EQ (state(), (SupportState { startMs, startMs + weekMs, startMs + weekMs - 1, false }));
 
     clock = startMs + weekMs + 10;
-    open.editor.setVisible (false);
-    open.editor.setVisible (true);
+    reappear (open.editor);
     ASSERT_TRUE (reminder.isVisible());
     EXPECT_EQ (reminder.neverButtonForTesting().getButtonText(), "Don't show again");
     EXPECT_FALSE (visibleLockIsFree());
@@ -107,11 +120,8 @@ TEST_F (ReminderTest, TheCardComesWhenDueAndNotNowPostponesItAWeekFromTheClick)
 
 TEST_F (ReminderTest, SupportOpensTheSupportPageAndTheCloseButtonPostponesToo)
 {
+    recordFirstRun();
     OpenEditor open;
-    {
-        Reminder first (services());
-        first.attach (open.editor);
-    }
     for (auto click : { &Reminder::supportButtonForTesting, &Reminder::closeButtonForTesting })
     {
         clock = state().nextDue + 1;
@@ -128,11 +138,8 @@ TEST_F (ReminderTest, SupportOpensTheSupportPageAndTheCloseButtonPostponesToo)
 
 TEST_F (ReminderTest, DontShowAgainEndsItAndAFailedSaveKeepsTheCard)
 {
+    recordFirstRun();
     OpenEditor open;
-    {
-        Reminder first (services());
-        first.attach (open.editor);
-    }
     clock = startMs + 2 * weekMs;
     Reminder reminder (services());
     reminder.attach (open.editor);
@@ -161,11 +168,7 @@ TEST_F (ReminderTest, DontShowAgainEndsItAndAFailedSaveKeepsTheCard)
 
 TEST_F (ReminderTest, OneCardAcrossInstancesUntilTheShowingEditorCloses)
 {
-    {
-        OpenEditor earlier;
-        Reminder first (services());
-        first.attach (earlier.editor);
-    }
+    recordFirstRun();
     clock = startMs + weekMs;
 
     OpenEditor secondEditor;
@@ -186,18 +189,14 @@ TEST_F (ReminderTest, OneCardAcrossInstancesUntilTheShowingEditorCloses)
     EXPECT_TRUE (visibleLockIsFree());
     EXPECT_EQ (state(), recorded);
 
-    secondEditor.editor.setVisible (false);
-    secondEditor.editor.setVisible (true);
+    reappear (secondEditor.editor);
     EXPECT_TRUE (second.isVisible());
 }
 
 TEST_F (ReminderTest, LeavingTheScreenHidesTheCardAndFreesTheLock)
 {
+    recordFirstRun();
     OpenEditor open;
-    {
-        Reminder first (services());
-        first.attach (open.editor);
-    }
     clock = startMs + weekMs;
     Reminder reminder (services());
     reminder.attach (open.editor);
