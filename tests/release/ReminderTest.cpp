@@ -261,6 +261,42 @@ TEST_F (ReminderTest, TheCardSitsInTheBottomRightCorner)
     EXPECT_FALSE (reminder.supportButtonForTesting().getMouseClickGrabsKeyboardFocus());
 }
 
+TEST_F (ReminderTest, PaintsARoundedCardDarkeningABrightWindowColour)
+{
+    onScreen = false;
+    OpenEditor open;
+    Reminder reminder (services());
+    reminder.attach (open.editor);
+    reminder.setVisible (true);
+
+    const struct
+    {
+        juce::uint32 window;
+        juce::uint32 card;
+    } cases[] = {
+        { 0xff323e44, 0xff323e44 }, // JUCE's dark window colour (brightness 0.27) stays
+        { 0xff808080, 0xff313131 }, // brightness 0.5: each channel / 2.6
+        { 0xff2040a0, 0xff0c183d },
+    };
+    for (const auto& c : cases)
+    {
+        juce::LookAndFeel_V4 lookAndFeel;
+        lookAndFeel.setColour (juce::ResizableWindow::backgroundColourId, juce::Colour (c.window));
+        reminder.setLookAndFeel (&lookAndFeel);
+        const auto image = reminder.createComponentSnapshot (reminder.getLocalBounds(), true, 1.0f);
+        reminder.setLookAndFeel (nullptr);
+
+        // Left of the text and above the buttons only the card's fill shows.
+        EXPECT_EQ (image.getPixelAt (6, 52).getARGB(), c.card) << juce::String::toHexString ((int) c.window);
+        EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "the corners are rounded";
+        bool lightText = false;
+        for (int x = 12; x < 200 && ! lightText; ++x)
+            for (int y = 12; y < 60 && ! lightText; ++y)
+                lightText = image.getPixelAt (x, y).getBrightness() > 0.8f;
+        EXPECT_TRUE (lightText) << "the invitation is drawn in near-white";
+    }
+}
+
 TEST_F (ReminderTest, TheSharedFolderFollowsTheXdgDataHome)
 {
     EXPECT_EQ (sharedSupportFolder(), shared());
