@@ -33,7 +33,6 @@ Reminder::Reminder (Services servicesToUse) : services (std::move (servicesToUse
     for (auto* button : { &supportButton, &notNowButton, &neverButton, &closeButton })
     {
         button->setMouseClickGrabsKeyboardFocus (false);
-        button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
     }
 
