@@ -281,6 +281,33 @@ TEST_F (MidiImport, DropsNotesThatPairingLeavesWithoutLength)
     EXPECT_EQ (refusalOf (SmfBuilder (3840).track (onlyTiny).bytes()), "MIDI has no playable notes.");
 }
 
+TEST_F (MidiImport, DropsNotesThatStartAndEndOnOneTick)
+{
+    // Drum hits written with no length, one key repeated: each note-off
+    // follows its note-on at the same tick and ends nothing later.
+    TrackBuilder hits;
+    hits.note (0, 0, 10, 36, 120).note (480, 480, 10, 36, 110).note (960, 1440, 10, 38, 100);
+    hits.noteOn (1920, 10, 42, 90).noteOn (1920, 10, 42, 0); // a velocity-0 note-on ends it too
+    // A note that ends where the next of its key starts keeps its length.
+    hits.note (2400, 2880, 1, 60, 80).note (2880, 3360, 1, 60, 70);
+
+    const auto source = import (SmfBuilder().track (hits).bytes());
+    ASSERT_EQ (source.notes.size(), 3u);
+    EXPECT_EQ (source.notes[0].pitch, 38);
+    EXPECT_EQ (source.notes[0].start, 960);
+    EXPECT_EQ (source.notes[0].end, 1440);
+    EXPECT_EQ (source.notes[1].start, 2400);
+    EXPECT_EQ (source.notes[1].end, 2880);
+    EXPECT_EQ (source.notes[1].velocity, 80);
+    EXPECT_EQ (source.notes[2].start, 2880);
+    EXPECT_EQ (source.notes[2].end, 3360);
+    EXPECT_EQ (source.length, 3360);
+
+    TrackBuilder onlyHits;
+    onlyHits.note (0, 0, 10, 36, 120).note (480, 480, 10, 36, 110);
+    EXPECT_EQ (refusalOf (SmfBuilder().track (onlyHits).bytes()), "MIDI has no playable notes.");
+}
+
 TEST_F (MidiImport, ReadsRunningStatusAndVelocityZeroNoteOffs)
 {
     TrackBuilder track;
