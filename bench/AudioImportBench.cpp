@@ -9,7 +9,7 @@
 #include "engine/import/SourceImport.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/Tuning.h"
-#include "support/AudioFixtures.h"
+#include "BenchAudioFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,43 +21,9 @@
 
 namespace
 {
-constexpr double benchSeconds = 300.0;
-constexpr double benchRateHz = 48000.0;
-
-// Written one second at a time, so that making the file takes little memory
-// and the import's peak stands out.
 juce::File fiveMinuteWav()
 {
-    static const auto file = []
-    {
-        auto target = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quorelle-bench-5min-48k-24bit.wav");
-        const auto expectedBytes = static_cast<juce::int64> (benchSeconds * benchRateHz) * 6;
-        if (target.getSize() > expectedBytes)
-            return target;
-
-        target.deleteFile();
-        auto* stream = new juce::FileOutputStream (target);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, benchRateHz, 2, 24, {}, 0));
-        const auto second = [] (int index)
-        {
-            // Clicks at 124 BPM over a chord whose root moves every second.
-            auto pcm = quorelle::test::clickTrack (124.0, 1.0, benchRateHz, 2);
-            const double roots[] = { 110.0, 146.83, 130.81, 164.81 };
-            const auto root = roots[index % 4];
-            for (const auto ratio : { 1.0, 1.25, 1.5, 2.0 })
-                quorelle::test::addSine (pcm, root * ratio, 0.08f);
-            return pcm;
-        };
-        for (int index = 0; index < static_cast<int> (benchSeconds); ++index)
-        {
-            const auto pcm = second (index);
-            const float* planes[] = { pcm.channels[0].data(), pcm.channels[1].data() };
-            writer->writeFromFloatArrays (planes, 2, pcm.frames());
-        }
-        return target;
-    }();
+    static const auto file = quorelle::bench::stereoWav (300);
     return file;
 }
 
