@@ -1,3 +1,7 @@
+#include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/compose/Compose.h"
+#include "engine/import/SourceImport.h"
+#include "session/GzipCodec.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionCompression.h"
 #include "session/SessionEnvelope.h"
@@ -6,7 +10,11 @@
 #include "support/SessionFixtures.h"
 #include "support/SessionJsonEditing.h"
 
+#include "BenchAudioFiles.h"
+
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace
 {
@@ -107,6 +115,68 @@ void writeSmallSessionWithHistory (benchmark::State& run)
     }
     run.counters["envelopeBytes"] = static_cast<double> (envelope.getSize());
 }
+// What a lock or a mute commits for a session of one imported four-minute WAV
+// with a composed result, also saved as an idea: 1.76 MB of JSON, nearly all of
+// it the source's 2584 feature frames of 43 numbers (the preview samples are
+// never stored).
+const SessionState& fourMinuteAudioSession()
+{
+    static const auto state = []
+    {
+        SessionState session;
+        session.sources = { importSource (quorelle::bench::stereoWav (240), 0.0, {}) };
+        session.analysis = analyse (session.sources, session.tempoOverride, session.tonicOverride);
+        session.intent.voices = 3;
+        session.composition = compose (session, session.intent, Operation::Generate, {}, -1);
+        session.hasResult = true;
+        session.candidates = { session.composition };
+        session.selectedCandidate = 0;
+        return session;
+    }();
+    return state;
+}
+
+void compressFourMinuteAudioSession (benchmark::State& run)
+{
+    const auto& state = fourMinuteAudioSession();
+    CompressedSession compressed;
+    for (auto _ : run)
+    {
+        compressed = compressSessionCounted (state);
+        benchmark::DoNotOptimize (compressed.bytes.getData());
+    }
+    run.counters["jsonBytes"] = static_cast<double> (compressed.jsonBytes);
+    run.counters["gzipBytes"] = static_cast<double> (compressed.bytes.getSize());
+}
+
+// The same in its steps: the JSON tree, its text, then the compression.
+void stagesOfCompressingFourMinuteAudioSession (benchmark::State& run)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [] (Clock::time_point from, Clock::time_point to)
+    { return std::chrono::duration<double, std::milli> (to - from).count(); };
+    const auto& state = fourMinuteAudioSession();
+    double tree = 0.0, text = 0.0, gzip = 0.0;
+    for (auto _ : run)
+    {
+        const auto t0 = Clock::now();
+        const auto document = sessionToJson (state);
+        const auto t1 = Clock::now();
+        const auto json = writeJsonLine (document);
+        const auto t2 = Clock::now();
+        juce::MemoryBlock bytes;
+        benchmark::DoNotOptimize (gzipCompress (json.data(), json.size(), sessionCompressionLevel, bytes));
+        const auto t3 = Clock::now();
+        tree += ms (t0, t1);
+        text += ms (t1, t2);
+        gzip += ms (t2, t3);
+    }
+    const auto n = static_cast<double> (run.iterations());
+    run.counters["tree_ms"] = tree / n;
+    run.counters["text_ms"] = text / n;
+    run.counters["gzip_ms"] = gzip / n;
+}
+
 // An envelope of 70 kB whose payload inflates past 64 MiB: refused once the
 // limit is reached.
 void refuseEnvelope (benchmark::State& run, const juce::MemoryBlock& payload)
@@ -143,4 +213,6 @@ BENCHMARK (refuseDeepNesting)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (readLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (writeAndReadLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (compressFourMinuteAudioSession)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (stagesOfCompressingFourMinuteAudioSession)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (writeSmallSessionWithHistory)->Unit (benchmark::kMillisecond)->Iterations (5);
