@@ -10,6 +10,7 @@
 #include "engine/features/Spectra.h"
 #include "engine/features/Tuning.h"
 #include "BenchAudioFiles.h"
+#include "StageTimes.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -42,37 +43,24 @@ void stagesOfTheImport (benchmark::State& state)
 {
     const auto file = fiveMinuteWav();
     const auto bytes = quorelle::readSourceFile (file);
-    using Clock = std::chrono::steady_clock;
-    double hash = 0, decode = 0, spectra = 0, split = 0, features = 0;
+    quorelle::bench::StageTimes times;
     for (auto _ : state)
     {
-        const auto t0 = Clock::now();
+        times.start();
         benchmark::DoNotOptimize (quorelle::contentHash (bytes));
-        const auto t1 = Clock::now();
+        times.lap ("hash");
         const auto audio = quorelle::decodeAudio (file, bytes, {});
-        const auto t2 = Clock::now();
+        times.lap ("decode");
         const auto frames = quorelle::computeSpectra (audio.mono, audio.durationSeconds, {});
-        const auto t3 = Clock::now();
+        times.lap ("spectra");
         const auto parts = quorelle::splitHarmonicPercussive (frames, {});
-        const auto t4 = Clock::now();
+        times.lap ("split");
         const auto result =
             quorelle::frameFeatures (frames, parts, quorelle::tuningOffsetSemitones (parts, frames.frameCount));
-        const auto t5 = Clock::now();
+        times.lap ("features");
         benchmark::DoNotOptimize (result.data());
-        const auto ms = [] (Clock::time_point a, Clock::time_point b)
-        { return std::chrono::duration<double, std::milli> (b - a).count(); };
-        hash += ms (t0, t1);
-        decode += ms (t1, t2);
-        spectra += ms (t2, t3);
-        split += ms (t3, t4);
-        features += ms (t4, t5);
     }
-    const auto n = static_cast<double> (state.iterations());
-    state.counters["hash_ms"] = hash / n;
-    state.counters["decode_ms"] = decode / n;
-    state.counters["spectra_ms"] = spectra / n;
-    state.counters["split_ms"] = split / n;
-    state.counters["features_ms"] = features / n;
+    times.report (state);
 }
 BENCHMARK (stagesOfTheImport)->Unit (benchmark::kMillisecond)->Iterations (3);
 

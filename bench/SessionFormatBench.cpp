@@ -11,10 +11,10 @@
 #include "support/SessionJsonEditing.h"
 
 #include "BenchAudioFiles.h"
+#include "StageTimes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 
 namespace
 {
@@ -152,29 +152,20 @@ void compressFourMinuteAudioSession (benchmark::State& run)
 // The same in its steps: the JSON tree, its text, then the compression.
 void stagesOfCompressingFourMinuteAudioSession (benchmark::State& run)
 {
-    using Clock = std::chrono::steady_clock;
-    const auto ms = [] (Clock::time_point from, Clock::time_point to)
-    { return std::chrono::duration<double, std::milli> (to - from).count(); };
     const auto& state = fourMinuteAudioSession();
-    double tree = 0.0, text = 0.0, gzip = 0.0;
+    quorelle::bench::StageTimes times;
     for (auto _ : run)
     {
-        const auto t0 = Clock::now();
+        times.start();
         const auto document = sessionToJson (state);
-        const auto t1 = Clock::now();
+        times.lap ("tree");
         const auto json = writeJsonLine (document);
-        const auto t2 = Clock::now();
+        times.lap ("text");
         juce::MemoryBlock bytes;
         benchmark::DoNotOptimize (gzipCompress (json.data(), json.size(), sessionCompressionLevel, bytes));
-        const auto t3 = Clock::now();
-        tree += ms (t0, t1);
-        text += ms (t1, t2);
-        gzip += ms (t2, t3);
+        times.lap ("gzip");
     }
-    const auto n = static_cast<double> (run.iterations());
-    run.counters["tree_ms"] = tree / n;
-    run.counters["text_ms"] = text / n;
-    run.counters["gzip_ms"] = gzip / n;
+    times.report (run);
 }
 
 // An envelope of 70 kB whose payload inflates past 64 MiB: refused once the

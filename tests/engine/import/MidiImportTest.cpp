@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -292,15 +293,13 @@ TEST_F (MidiImport, DropsNotesThatStartAndEndOnOneTick)
     hits.note (2400, 2880, 1, 60, 80).note (2880, 3360, 1, 60, 70);
 
     const auto source = import (SmfBuilder().track (hits).bytes());
-    ASSERT_EQ (source.notes.size(), 3u);
-    EXPECT_EQ (source.notes[0].pitch, 38);
-    EXPECT_EQ (source.notes[0].start, 960);
-    EXPECT_EQ (source.notes[0].end, 1440);
-    EXPECT_EQ (source.notes[1].start, 2400);
-    EXPECT_EQ (source.notes[1].end, 2880);
-    EXPECT_EQ (source.notes[1].velocity, 80);
-    EXPECT_EQ (source.notes[2].start, 2880);
-    EXPECT_EQ (source.notes[2].end, 3360);
+    std::vector<std::array<std::int64_t, 4>> kept; // start, end, pitch, velocity
+    for (const auto& note : source.notes)
+        kept.push_back ({ note.start, note.end, note.pitch, note.velocity });
+    const std::vector<std::array<std::int64_t, 4>> expected { { 960, 1440, 38, 100 },
+                                                              { 2400, 2880, 60, 80 },
+                                                              { 2880, 3360, 60, 70 } };
+    EXPECT_EQ (kept, expected);
     EXPECT_EQ (source.length, 3360);
 
     TrackBuilder onlyHits;
