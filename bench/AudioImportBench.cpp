@@ -9,7 +9,8 @@
 #include "engine/import/SourceImport.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/Tuning.h"
-#include "support/AudioFixtures.h"
+#include "BenchAudioFiles.h"
+#include "StageTimes.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -21,43 +22,9 @@
 
 namespace
 {
-constexpr double benchSeconds = 300.0;
-constexpr double benchRateHz = 48000.0;
-
-// Written one second at a time, so that making the file takes little memory
-// and the import's peak stands out.
 juce::File fiveMinuteWav()
 {
-    static const auto file = []
-    {
-        auto target = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quorelle-bench-5min-48k-24bit.wav");
-        const auto expectedBytes = static_cast<juce::int64> (benchSeconds * benchRateHz) * 6;
-        if (target.getSize() > expectedBytes)
-            return target;
-
-        target.deleteFile();
-        auto* stream = new juce::FileOutputStream (target);
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream, benchRateHz, 2, 24, {}, 0));
-        const auto second = [] (int index)
-        {
-            // Clicks at 124 BPM over a chord whose root moves every second.
-            auto pcm = quorelle::test::clickTrack (124.0, 1.0, benchRateHz, 2);
-            const double roots[] = { 110.0, 146.83, 130.81, 164.81 };
-            const auto root = roots[index % 4];
-            for (const auto ratio : { 1.0, 1.25, 1.5, 2.0 })
-                quorelle::test::addSine (pcm, root * ratio, 0.08f);
-            return pcm;
-        };
-        for (int index = 0; index < static_cast<int> (benchSeconds); ++index)
-        {
-            const auto pcm = second (index);
-            const float* planes[] = { pcm.channels[0].data(), pcm.channels[1].data() };
-            writer->writeFromFloatArrays (planes, 2, pcm.frames());
-        }
-        return target;
-    }();
+    static const auto file = quorelle::bench::stereoWav (300);
     return file;
 }
 
@@ -76,37 +43,24 @@ void stagesOfTheImport (benchmark::State& state)
 {
     const auto file = fiveMinuteWav();
     const auto bytes = quorelle::readSourceFile (file);
-    using Clock = std::chrono::steady_clock;
-    double hash = 0, decode = 0, spectra = 0, split = 0, features = 0;
+    quorelle::bench::StageTimes times;
     for (auto _ : state)
     {
-        const auto t0 = Clock::now();
+        times.start();
         benchmark::DoNotOptimize (quorelle::contentHash (bytes));
-        const auto t1 = Clock::now();
+        times.lap ("hash");
         const auto audio = quorelle::decodeAudio (file, bytes, {});
-        const auto t2 = Clock::now();
+        times.lap ("decode");
         const auto frames = quorelle::computeSpectra (audio.mono, audio.durationSeconds, {});
-        const auto t3 = Clock::now();
+        times.lap ("spectra");
         const auto parts = quorelle::splitHarmonicPercussive (frames, {});
-        const auto t4 = Clock::now();
+        times.lap ("split");
         const auto result =
             quorelle::frameFeatures (frames, parts, quorelle::tuningOffsetSemitones (parts, frames.frameCount));
-        const auto t5 = Clock::now();
+        times.lap ("features");
         benchmark::DoNotOptimize (result.data());
-        const auto ms = [] (Clock::time_point a, Clock::time_point b)
-        { return std::chrono::duration<double, std::milli> (b - a).count(); };
-        hash += ms (t0, t1);
-        decode += ms (t1, t2);
-        spectra += ms (t2, t3);
-        split += ms (t3, t4);
-        features += ms (t4, t5);
     }
-    const auto n = static_cast<double> (state.iterations());
-    state.counters["hash_ms"] = hash / n;
-    state.counters["decode_ms"] = decode / n;
-    state.counters["spectra_ms"] = spectra / n;
-    state.counters["split_ms"] = split / n;
-    state.counters["features_ms"] = features / n;
+    times.report (state);
 }
 BENCHMARK (stagesOfTheImport)->Unit (benchmark::kMillisecond)->Iterations (3);
 

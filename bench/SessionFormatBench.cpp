@@ -1,3 +1,7 @@
+#include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/compose/Compose.h"
+#include "engine/import/SourceImport.h"
+#include "session/GzipCodec.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionCompression.h"
 #include "session/SessionEnvelope.h"
@@ -6,7 +10,11 @@
 #include "support/SessionFixtures.h"
 #include "support/SessionJsonEditing.h"
 
+#include "BenchAudioFiles.h"
+#include "StageTimes.h"
+
 #include <benchmark/benchmark.h>
+
 
 namespace
 {
@@ -107,6 +115,59 @@ void writeSmallSessionWithHistory (benchmark::State& run)
     }
     run.counters["envelopeBytes"] = static_cast<double> (envelope.getSize());
 }
+// What a lock or a mute commits for a session of one imported four-minute WAV
+// with a composed result, also saved as an idea: 1.76 MB of JSON, nearly all of
+// it the source's 2584 feature frames of 43 numbers (the preview samples are
+// never stored).
+const SessionState& fourMinuteAudioSession()
+{
+    static const auto state = []
+    {
+        SessionState session;
+        session.sources = { importSource (quorelle::bench::stereoWav (240), 0.0, {}) };
+        session.analysis = analyse (session.sources, session.tempoOverride, session.tonicOverride);
+        session.intent.voices = 3;
+        session.composition = compose (session, session.intent, Operation::Generate, {}, -1);
+        session.hasResult = true;
+        session.candidates = { session.composition };
+        session.selectedCandidate = 0;
+        return session;
+    }();
+    return state;
+}
+
+void compressFourMinuteAudioSession (benchmark::State& run)
+{
+    const auto& state = fourMinuteAudioSession();
+    CompressedSession compressed;
+    for (auto _ : run)
+    {
+        compressed = compressSessionCounted (state);
+        benchmark::DoNotOptimize (compressed.bytes.getData());
+    }
+    run.counters["jsonBytes"] = static_cast<double> (compressed.jsonBytes);
+    run.counters["gzipBytes"] = static_cast<double> (compressed.bytes.getSize());
+}
+
+// The same in its steps: the JSON tree, its text, then the compression.
+void stagesOfCompressingFourMinuteAudioSession (benchmark::State& run)
+{
+    const auto& state = fourMinuteAudioSession();
+    quorelle::bench::StageTimes times;
+    for (auto _ : run)
+    {
+        times.start();
+        const auto document = sessionToJson (state);
+        times.lap ("tree");
+        const auto json = writeJsonLine (document);
+        times.lap ("text");
+        juce::MemoryBlock bytes;
+        benchmark::DoNotOptimize (gzipCompress (json.data(), json.size(), sessionCompressionLevel, bytes));
+        times.lap ("gzip");
+    }
+    times.report (run);
+}
+
 // An envelope of 70 kB whose payload inflates past 64 MiB: refused once the
 // limit is reached.
 void refuseEnvelope (benchmark::State& run, const juce::MemoryBlock& payload)
@@ -143,4 +204,6 @@ BENCHMARK (refuseDeepNesting)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (readLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (writeAndReadLargestEnvelope)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (compressFourMinuteAudioSession)->Unit (benchmark::kMillisecond)->MinTime (1.0);
+BENCHMARK (stagesOfCompressingFourMinuteAudioSession)->Unit (benchmark::kMillisecond)->Iterations (20);
 BENCHMARK (writeSmallSessionWithHistory)->Unit (benchmark::kMillisecond)->Iterations (5);

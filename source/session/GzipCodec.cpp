@@ -1,5 +1,6 @@
 #include "session/GzipCodec.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace quorelle
 namespace
 {
 constexpr int gzipWindowBits = 15 + 16; // 15-bit window, gzip wrapper only
-constexpr int deflateMemoryLevel = 8;
 constexpr std::size_t firstOutputBytes = 1 << 16;
 constexpr std::size_t gzipTrailerBytes = 8; // CRC-32, then the length modulo 2^32, little-endian
 // zlib counts in 32-bit units; larger inputs are fed in pieces.
@@ -45,32 +45,15 @@ std::uint32_t declaredLength (const void* data, std::size_t size)
 
 bool gzipCompress (const void* data, std::size_t size, int level, juce::MemoryBlock& output)
 {
-    z_stream stream {};
-    if (deflateInit2 (&stream, level, Z_DEFLATED, gzipWindowBits, deflateMemoryLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+    const std::unique_ptr<libdeflate_compressor, decltype (&libdeflate_free_compressor)> compressor (
+        libdeflate_alloc_compressor (level), &libdeflate_free_compressor);
+    if (compressor == nullptr)
         return false;
 
-    juce::MemoryBlock compressed (
-        deflateBound (&stream, static_cast<uLong> (std::min<std::size_t> (size, zlibPieceBytes))) + 64);
-    std::size_t written = 0;
-    InputPieces input { static_cast<const Bytef*> (data), size };
-    int status = Z_OK;
-
-    while (status == Z_OK)
-    {
-        input.feed (stream);
-        if (written == compressed.getSize())
-            compressed.setSize (compressed.getSize() * 2);
-        const auto room = std::min (compressed.getSize() - written, zlibPieceBytes);
-        stream.next_out = static_cast<Bytef*> (compressed.getData()) + written;
-        stream.avail_out = static_cast<uInt> (room);
-        status = deflate (&stream, input.remaining == 0 ? Z_FINISH : Z_NO_FLUSH);
-        written += room - stream.avail_out;
-        if (status == Z_BUF_ERROR)
-            status = Z_OK; // no progress possible until more room is given
-    }
-
-    deflateEnd (&stream);
-    if (status != Z_STREAM_END)
+    const auto bound = libdeflate_gzip_compress_bound (compressor.get(), size);
+    juce::MemoryBlock compressed (bound, false);
+    const auto written = libdeflate_gzip_compress (compressor.get(), data, size, compressed.getData(), bound);
+    if (written == 0)
         return false;
     compressed.setSize (written);
     output.swapWith (compressed);

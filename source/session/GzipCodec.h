@@ -9,13 +9,14 @@
 namespace quorelle
 {
 
-// gzip through zlib directly. JUCE's GZIP input stream stops quietly on a
-// truncated stream, a bad CRC or trailing bytes; a saved session must refuse
-// all three instead of loading whatever was read.
+// gzip written by libdeflate and read by zlib directly. JUCE's GZIP input
+// stream stops quietly on a truncated stream, a bad CRC or trailing bytes; a
+// saved session must refuse all three instead of loading whatever was read.
 
-// Compresses to one gzip member: deflate at `level`, window bits 15 with the
-// gzip wrapper, memory level 8, default strategy. Returns false only when zlib
-// itself fails.
+// Compresses the whole buffer to one gzip member, deflate at `level` (1-12).
+// libdeflate compresses a buffer at once, several times faster than zlib's
+// deflate at the same level and about as small; any gzip reader inflates it.
+// Returns false only when the library fails (a level out of range).
 bool gzipCompress (const void* data, std::size_t size, int level, juce::MemoryBlock& output);
 
 enum class GunzipResult

@@ -140,6 +140,9 @@ juce::String jsonTextForm (const JsonValue& value)
     case element_type::STRING:
     {
         const auto text = value->get_string().value_unsafe();
+        // JUCE's strings end at a null character: the text would be cut and
+        // the cut form checked in place of what the file holds.
+        require (text.find ('\0') == std::string_view::npos, invalidSessionObjectMessage);
         return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
     }
     case element_type::INT64:

@@ -13,6 +13,7 @@ namespace quorelle
 // Every value of a stored session is read through these checks. Each throws a
 // std::runtime_error with its fixed message; nothing is repaired or skipped.
 
+inline const char* const invalidSessionObjectMessage = "Invalid session object.";
 inline const char* const invalidNumberMessage = "Invalid numeric session field.";
 inline const char* const numberOutOfBoundsMessage = "Session number outside bounds.";
 inline const char* const invalidIntegerMessage = "Invalid integer session field.";
@@ -53,9 +54,10 @@ simdjson::dom::array readJsonArrayOfLength (const JsonValue& value, std::size_t 
 // A string or a number whose text is 1 to 18 decimal digits.
 std::uint64_t readJsonSeed (const JsonValue& value);
 
-// A value's text form, cut to its first `maxCharacters` characters; never fails.
-// A string is taken as it is, a number or boolean in JUCE's text form, and
-// anything else (absent, null, array, object) is empty.
+// A value's text form, cut to its first `maxCharacters` characters. A string is
+// taken as it is, a number or boolean in JUCE's text form, and anything else
+// (absent, null, array, object) is empty. Fails only on a string holding U+0000,
+// which no stored text may hold.
 juce::String readJsonText (const JsonValue& value, int maxCharacters);
 juce::String jsonTextForm (const JsonValue& value);
 

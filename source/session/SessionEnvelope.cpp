@@ -34,7 +34,7 @@ RestoredSession readPlainEnvelope (const JsonValue& root)
     const auto payload = payloadValue && payloadValue->type() == simdjson::dom::element_type::STRING
                              ? std::string (jsonString (payloadValue))
                              : jsonTextForm (payloadValue).toStdString();
-    require (sha256Hex (payload.data(), payload.size()) == jsonTextForm (jsonMember (root, "sha256")),
+    require (sha256Hex (payload.data(), payload.size()).toStdString() == jsonString (jsonMember (root, "sha256")),
              plainChecksumMismatchMessage);
     RestoredSession restored;
     restored.state = sessionFromJsonText (payload);
@@ -71,7 +71,8 @@ RestoredSession readCompressedEnvelope (const JsonValue& root, const CancelTest&
 {
     juce::MemoryBlock payload;
     require (decodeBase64Strict (jsonString (jsonMember (root, "payload")), maxReadCompressedBytes, payload) &&
-                 sha256Hex (payload.getData(), payload.getSize()) == jsonTextForm (jsonMember (root, "sha256")),
+                 sha256Hex (payload.getData(), payload.getSize()).toStdString() ==
+                     jsonString (jsonMember (root, "sha256")),
              damagedSessionEncodingMessage);
 
     RestoredSession restored;

@@ -8,8 +8,6 @@
 namespace quorelle
 {
 
-inline const char* const invalidSessionObjectMessage = "Invalid session object.";
-
 // Reads a parsed session document back into a SessionState, trusting nothing:
 // every value is checked for its JSON type and bounds and the first failure
 // throws its fixed message. Schema versions 1 to 3 are read (1 is migrated), the

@@ -29,6 +29,7 @@ void requireStorableSession (const SessionState& state)
 {
     for (const auto& source : state.sources)
         requireStorableSource (source);
+    require (state.candidates.size() <= maxSavedCandidates, unsavableCandidateCountMessage);
     if (state.hasResult)
         requireStorableComposition (state.composition);
     for (const auto& candidate : state.candidates)

@@ -61,6 +61,23 @@ TEST (GzipCodec, RoundTripsEmptySmallAndLargeTexts)
     }
 }
 
+TEST (GzipCodec, CompressesAtEachLevelAndRefusesOthers)
+{
+    const auto text = randomText (5000);
+    for (const auto level : { 1, 5, 9, 12 })
+    {
+        juce::MemoryBlock block;
+        ASSERT_TRUE (gzipCompress (text.data(), text.size(), level, block)) << level;
+        std::string back;
+        EXPECT_EQ (inflate (block, text.size(), &back), GunzipResult::ok) << level;
+        EXPECT_EQ (back, text) << level;
+    }
+    juce::MemoryBlock untouched ("kept", 4);
+    EXPECT_FALSE (gzipCompress (text.data(), text.size(), 13, untouched));
+    EXPECT_FALSE (gzipCompress (text.data(), text.size(), -1, untouched));
+    EXPECT_EQ (untouched, juce::MemoryBlock ("kept", 4)); // a failure leaves the output as it was
+}
+
 TEST (GzipCodec, LimitIsInclusive)
 {
     const auto block = compressed (std::string (100000, 'x'));

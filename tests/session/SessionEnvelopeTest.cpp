@@ -273,7 +273,7 @@ TEST (SessionEnvelope, WriterRefusesAnEnvelopeOverEightMebibytes)
     Random random (9);
     SessionShape shape;
     shape.midiSources = 0;
-    shape.audioSources = 8;
+    shape.audioSources = 9; // enough to pass 8 MiB once compressed and encoded
     shape.fullFeatureFrames = true;
     shape.candidates = 0;
     shape.hasResult = false;

@@ -88,6 +88,18 @@ SessionState readTree (const juce::var& document)
     return readText (writeJsonLine (document));
 }
 
+// JUCE's strings cannot hold U+0000, so a mutation writes this in its place and
+// the text gets the escape once written.
+constexpr const char* nullCharacter = "(U+0000)";
+
+std::string withNullCharacters (std::string text)
+{
+    const std::string marker (nullCharacter);
+    for (auto at = text.find (marker); at != std::string::npos; at = text.find (marker, at))
+        text.replace (at, marker.size(), "\\u0000");
+    return text;
+}
+
 struct Mutation
 {
     const char* what;
@@ -160,6 +172,14 @@ const Mutation mutations[] = {
     { "upper-case hash",
       [] (juce::var& d) { jsonSet (d, "sources.0.hash", jsonAt (d, "sources.0.hash")->toString().toUpperCase()); },
       "Invalid source hash." },
+    { "hash followed by U+0000",
+      [] (juce::var& d)
+      { jsonSet (d, "sources.0.hash", jsonAt (d, "sources.0.hash")->toString() + nullCharacter + "zz"); },
+      "Invalid session object." },
+    { "path followed by U+0000",
+      [] (juce::var& d)
+      { jsonSet (d, "sources.0.path", jsonAt (d, "sources.0.path")->toString() + nullCharacter + "/../x"); },
+      "Invalid session object." },
     { "kind in lower case", [] (juce::var& d) { jsonSet (d, "sources.0.kind", "midi"); }, "Invalid source kind." },
     { "source past the region",
       [] (juce::var& d)
@@ -321,7 +341,8 @@ TEST (SessionJsonReader, EachMutationFailsWithItsMessage)
     {
         auto document = validDocument();
         mutation.apply (document);
-        EXPECT_EQ (failureText ([&] { readTree (document); }), mutation.message) << mutation.what;
+        const auto text = withNullCharacters (writeJsonLine (document));
+        EXPECT_EQ (failureText ([&] { readText (text); }), mutation.message) << mutation.what;
     }
 }
 

@@ -55,6 +55,8 @@ const Unsavable unsavable[] = {
       unsavablePhraseMapMessage },
     { "2050 tension ticks in an idea", [] (SessionState& s) { s.candidates[0].plan.tensions.assign (2050, 0); },
       unsavablePhraseMapMessage },
+    { "17 saved ideas", [] (SessionState& s) { s.candidates.assign (17, s.candidates[0]); },
+      unsavableCandidateCountMessage },
     { "a file name holding ..", [] (SessionState& s) { s.sources[1].path = "/music/a\\..\\b.wav"; },
       parentTraversalMessage },
     { "an infinite energy", [] (SessionState& s) { s.sources[1].energy = std::numeric_limits<double>::infinity(); },
@@ -103,6 +105,7 @@ TEST (SessionWriteChecks, ValuesAtTheLimitsAreWrittenAndReadBack)
     state.sources[0].durationSeconds = 3600.0;
     state.composition.plan.phrases.assign (2049, state.composition.length);
     state.candidates[0].plan.tensions.assign (2049, 0);
+    state.candidates.resize (16, state.candidates[0]);
     const auto read = decompressSession (compressSession (state));
     EXPECT_EQ (storedFieldDifference (state, read), "");
 }

@@ -348,181 +348,288 @@ RoleTiming roleTiming (const CompositionRequest& request, const Intent& intent, 
     return timing;
 }
 
+namespace
+{
+// What every step of one role's pass reads: the inputs, the role's timing and
+// the settings derived from the plan once per pass.
+struct RolePass
+{
+    RolePass (Composition& candidateToWrite, int roleToWrite, const AttemptInputs& attempt,
+              const CollisionIndex& collisions)
+        : candidate (candidateToWrite),
+          session (attempt.session),
+          analysis (attempt.session.analysis),
+          intent (attempt.intent),
+          request (attempt.request),
+          grid (attempt.grid),
+          plan (candidateToWrite.plan),
+          index (collisions),
+          cancel (attempt.cancel),
+          role (roleToWrite),
+          slot (static_cast<std::size_t> (roleToWrite)),
+          architecture (architectureOf (attempt.request)),
+          pad (architecture == CreateMode::Pad),
+          logic (plan.ensembleLogic),
+          channel (plan.channels[slot]),
+          blend (attempt.grid.moodBlend),
+          length (analysis.length),
+          timing (roleTiming (request, intent, role)),
+          step (timing.stepTicks),
+          limit (roleNoteLimit (intent.voices)),
+          searchOnsets (logic != EnsembleLogic::Layer && (role > 0 || grid.attempt > 0)),
+          searchUnit (analysis.audioOnly ? grid.gridTicks
+                                         : std::clamp (step / 4, shortestSearchUnitTicks, longestSearchUnitTicks)),
+          gate (moodGate (plan, intent.mood, blend)),
+          swingShift (static_cast<std::int64_t> (
+              std::llround (((analysis.swing - 0.5) * 0.6 + plan.motion * 0.04) * 480.0))),
+          inOrder (roleCount, true)
+    {
+        for (std::size_t r = 0; r < roleCount; ++r)
+            inOrder[r] = std::is_sorted (candidate.roles[r].notes.begin(), candidate.roles[r].notes.end(),
+                                         [] (const Note& a, const Note& b) { return a.start < b.start; });
+    }
+
+    Composition& candidate;
+    const SessionState& session;
+    const TrackDna& analysis;
+    const Intent& intent;
+    const CompositionRequest& request;
+    const AttemptGrid& grid;
+    const CompositionPlan& plan;
+    const CollisionIndex& index;
+    const CancelTest& cancel;
+    const int role;
+    const std::size_t slot;
+    const int architecture;
+    const bool pad;
+    const int logic;
+    const int channel;
+    const double blend;
+    const std::int64_t length;
+    const RoleTiming timing;
+    const std::int64_t step; // also the base of every note's duration
+    const std::size_t limit;
+    const bool searchOnsets;
+    const std::int64_t searchUnit;
+    const double gate;
+    const std::int64_t swingShift;
+    std::vector<bool> inOrder; // per role: are its notes in start order
+};
+
+// One step of the role's grid: its index, its tick and where it lies.
+struct GridStep
+{
+    std::int64_t k = 0;
+    std::int64_t tick = 0;
+    const Bar& bar;
+    PhrasePosition where;
+};
+
+// The role keeps its name and description from the request and, over a
+// previous result, its mute and solo; it is never locked once rewritten.
+Role& resetRole (const RolePass& pass)
+{
+    auto& target = pass.candidate.roles[pass.slot];
+    target.name = pass.request.roleNames[pass.slot];
+    target.description = pass.request.roleDescriptions[pass.slot];
+    target.locked = false;
+    if (pass.session.hasResult && pass.role < pass.session.composition.voiceCount)
+    {
+        target.muted = pass.session.composition.roles[pass.slot].muted;
+        target.solo = pass.session.composition.roles[pass.slot].solo;
+    }
+    return target;
+}
+
+// Whether the role sounds at this step. The upper roles of a sparse intent are
+// thinned by one draw, taken only once every gate is open.
+bool stepSounds (const RolePass& pass, const GridStep& at, AttemptRandom& random)
+{
+    if (pass.timing.euclideanGated && ! euclideanGateOpen (pass.role, pass.logic, at.k, pass.grid, at.where.endZone))
+        return false;
+    if (! logicGateOpen (pass.role, pass.request, at.k, at.where, at.bar))
+        return false;
+    const double density = pass.intent.density;
+    if (density < thinnedBelowDensity && pass.role > 0)
+    {
+        const double u = random.uniform();
+        if (u > density * 0.55 + 0.42 && at.k % 4 != 0)
+            return false;
+    }
+    return true;
+}
+
+// Of four onsets a search unit apart (starting at a shift the attempt turns),
+// the one least covered by the source's hits and the other roles' onsets.
+std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::int64_t m)
+{
+    const auto& analysis = pass.analysis;
+    double best = onsetSearchBound;
+    auto chosen = m;
+    const auto bound = std::min (at.where.end, at.bar.end);
+    for (int c = 0; c < onsetCandidates; ++c)
+    {
+        const auto shift = pass.searchUnit * ((pass.grid.attempt + c) % onsetCandidates);
+        std::int64_t t = 0;
+        if (analysis.audioOnly)
+        {
+            t = m + shift;
+            if (t >= bound)
+                continue;
+        }
+        else
+        {
+            t = std::min (at.tick + shift, pass.length - 1);
+        }
+        const double cost = onsetCost (t, analysis, pass.intent.groove, pass.candidate, pass.role, pass.inOrder);
+        if (cost < best)
+        {
+            best = cost;
+            chosen = t;
+        }
+    }
+    return chosen;
+}
+
+// The step's onset: snapped to the audio's grid, moved to the least crowded
+// place and, on a moving MIDI line, swung off the off-beat sixteenths.
+std::int64_t onsetFor (const RolePass& pass, const GridStep& at)
+{
+    auto m = pass.analysis.audioOnly ? snapToGrid (at.tick, at.bar, pass.grid.gridTicks, 0) : at.tick;
+    if (pass.searchOnsets)
+        m = leastCrowdedOnset (pass, at, m);
+
+    if (! pass.analysis.audioOnly && ! pass.pad && pass.plan.motion > swingFromMotion)
+    {
+        const auto inQuarter = m % ticksPerQuarter;
+        if (std::abs (inQuarter - 240) < swingCatchTicks || std::abs (inQuarter - 720) < swingCatchTicks)
+            m = std::clamp<std::int64_t> (m + pass.swingShift, 0, pass.length - 1);
+    }
+    return m;
+}
+
+std::int64_t noteDuration (const RolePass& pass)
+{
+    const auto base = static_cast<double> (pass.step);
+    std::int64_t duration = 0;
+    if (pass.pad)
+        duration = static_cast<std::int64_t> ((pass.gate * 0.45 + 1.05) * base);
+    else
+        duration = std::max (shortestNoteTicks, static_cast<std::int64_t> (pass.gate * base));
+    if (pass.role == 2 && ! pass.pad)
+        duration = std::max (duration, pass.step * 3 / 4);
+    return duration;
+}
+
+// The velocity from the role, the motion over the phrase, the mood and the
+// beat, spread by one draw.
+int noteVelocity (const RolePass& pass, const GridStep& at, std::int64_t m, AttemptRandom& random,
+                  Bar& standInAtOnset)
+{
+    const auto& barAtOnset = composerBarAt (pass.analysis, m, standInAtOnset);
+    int velocity = 83 - 10 * pass.role +
+                   static_cast<int> (std::llround (pass.plan.motion * (at.where.x - 0.35) * 18.0)) +
+                   moodVelocityTerm (pass.intent.mood, pass.blend, m);
+    velocity += m - barAtOnset.start < downbeatTicks ? 10 : (m % ticksPerQuarter < onBeatTicks ? 4 : -6);
+    velocity += static_cast<int> (random.next() % velocitySpread);
+    return std::clamp (velocity, lowestVelocity, highestVelocity);
+}
+
+// A pad's lower roles add a fifth or a third above the note where one fits
+// the scale and collides little.
+void addPadDyad (const RolePass& pass, const Note& note, std::vector<Note>& notes)
+{
+    const int pitch = note.pitch;
+    const int interval = pass.role == 0 ? 7 : (pass.plan.tension > 0.45 ? 4 : 5);
+    const int dyadTarget = std::clamp (pitch + interval, lowestDyadTarget, highestDyadTarget);
+    const int dyadPitch = choosePitch (dyadTarget, note.start, note.end, pass.role, pass.candidate, pass.session,
+                                       pitch, pass.request.openFifths, pass.plan.scale, pass.plan.tension,
+                                       pass.role == 1, pass.index);
+    const int gap = std::abs (dyadPitch - pitch);
+    if (gap < closestDyadSemitones || gap > widestDyadSemitones)
+        return;
+    const Note dyad { note.start, note.end, dyadPitch,
+                      std::clamp (note.velocity - 8, lowestDyadVelocity, highestDyadVelocity), pass.channel };
+    if (collisionScore (dyad, pass.candidate, pass.role, pass.session, pass.plan.tension, pass.index) <
+        acceptedDyadCollision)
+        notes.push_back (dyad);
+}
+
+// Places the note of one sounding step, if its collisions stay bearable.
+void placeStepNote (const RolePass& pass, const GridStep& at, AttemptRandom& random, std::vector<Note>& notes,
+                    int& previousPitch, Bar& standInAtOnset)
+{
+    const auto m = onsetFor (pass, at);
+    const auto choice = intervalFor (pass.role, at.k, pass.request, pass.intent, at.where.endZone);
+    const auto end = std::min (m + noteDuration (pass), pass.length);
+
+    const auto& plan = pass.plan;
+    const int pitchTarget =
+        std::clamp (plan.registerBase + choice.octave + choice.interval, lowestTarget, highestTarget);
+    const int pitch = choosePitch (pitchTarget, m, end, pass.role, pass.candidate, pass.session, previousPitch,
+                                   pass.request.openFifths, plan.scale, plan.tension, pass.role == 2, pass.index);
+    const int velocity = noteVelocity (pass, at, m, random, standInAtOnset);
+
+    Note note { m, end, pitch, velocity, pass.channel };
+    const bool accepted =
+        pass.role == 0 || at.k % 4 == 0 ||
+        collisionScore (note, pass.candidate, pass.role, pass.session, plan.tension, pass.index) <= acceptedCollision;
+    if (! accepted)
+        return;
+
+    // A settled line holds only its root and fifth long.
+    if (pass.architecture == CreateMode::Line && pass.analysis.tonicConfidence >= lineSettledTonic &&
+        ! isRootOrFifthOf (pitch, pass.analysis.tonic) && note.end - note.start > lineHeldTicks)
+        note.end = m + lineShortenedTicks;
+
+    notes.push_back (note);
+    previousPitch = pitch;
+
+    if (pass.pad && pass.role <= 1 && notes.size() + 1 < pass.limit)
+        addPadDyad (pass, note, notes);
+}
+
+// A role that found no place still sounds: one note over the first bar.
+void placeFallbackNote (const RolePass& pass, std::vector<Note>& notes)
+{
+    const auto end = std::min (pass.request.barTicks, pass.length);
+    const int fallbackTarget =
+        std::clamp (pass.plan.registerBase + 12 * pass.role, lowestFallbackTarget, highestFallbackTarget);
+    const int pitch = choosePitch (fallbackTarget, 0, end, pass.role, pass.candidate, pass.session, -1,
+                                   pass.request.openFifths, pass.plan.scale, pass.plan.tension, pass.role == 2,
+                                   pass.index);
+    notes.push_back ({ 0, end, pitch, fallbackVelocity, pass.channel });
+}
+} // namespace
+
 void placeRole (Composition& candidate, int role, const AttemptInputs& inputs, AttemptRandom& random,
                 const CollisionIndex& index)
 {
-    const auto& session = inputs.session;
-    const auto& analysis = session.analysis;
-    const auto& intent = inputs.intent;
-    const auto& request = inputs.request;
-    const auto& grid = inputs.grid;
-    const auto& plan = candidate.plan;
-    const auto slot = static_cast<std::size_t> (role);
-    const int architecture = architectureOf (request);
-    const bool pad = architecture == CreateMode::Pad;
-    const int logic = plan.ensembleLogic;
-    const int channel = plan.channels[slot];
-    const double tension = plan.tension;
-    const double motion = plan.motion;
-    const double density = intent.density;
-    const double groove = intent.groove;
-    const double blend = grid.moodBlend;
-    const auto L = analysis.length;
-
-    auto& target = candidate.roles[slot];
-    target.name = request.roleNames[slot];
-    target.description = request.roleDescriptions[slot];
-    target.locked = false;
-    if (session.hasResult && role < session.composition.voiceCount)
-    {
-        target.muted = session.composition.roles[slot].muted;
-        target.solo = session.composition.roles[slot].solo;
-    }
+    const RolePass pass (candidate, role, inputs, index);
+    auto& target = resetRole (pass);
     auto& notes = target.notes;
-
-    const auto timing = roleTiming (request, intent, role);
-    const auto step = timing.stepTicks;
-    const auto durationBase = step;
-    const auto limit = roleNoteLimit (intent.voices);
-    const bool searchOnsets = logic != EnsembleLogic::Layer && (role > 0 || grid.attempt > 0);
-    const auto searchUnit =
-        analysis.audioOnly ? grid.gridTicks : std::clamp (step / 4, shortestSearchUnitTicks, longestSearchUnitTicks);
-    const double gate = moodGate (plan, intent.mood, blend);
-    const auto swingShift =
-        static_cast<std::int64_t> (std::llround (((analysis.swing - 0.5) * 0.6 + motion * 0.04) * 480.0));
-
-    std::vector<bool> inOrder (roleCount, true);
-    for (std::size_t r = 0; r < roleCount; ++r)
-        inOrder[r] = std::is_sorted (candidate.roles[r].notes.begin(), candidate.roles[r].notes.end(),
-                                     [] (const Note& a, const Note& b) { return a.start < b.start; });
+    const auto L = pass.length;
+    const auto step = pass.step;
 
     Bar standIn, standInAtOnset;
     int previousPitch = -1;
     std::int64_t k = 0;
-    for (auto h = timing.offsetTicks; h < L && step > 0; h += step, ++k)
+    for (auto h = pass.timing.offsetTicks; h < L && step > 0; h += step, ++k)
     {
-        throwIfCancelled (inputs.cancel);
-        if (notes.size() >= limit)
+        throwIfCancelled (pass.cancel);
+        if (notes.size() >= pass.limit)
             break;
 
-        const auto& bar = composerBarAt (analysis, h, standIn);
-        const auto where = phrasePositionAt (plan, h, L);
-
-        if (timing.euclideanGated && ! euclideanGateOpen (role, logic, k, grid, where.endZone))
-            continue;
-        if (! logicGateOpen (role, request, k, where, bar))
-            continue;
-        if (density < thinnedBelowDensity && role > 0)
-        {
-            const double u = random.uniform();
-            if (u > density * 0.55 + 0.42 && k % 4 != 0)
-                continue;
-        }
-
-        auto m = analysis.audioOnly ? snapToGrid (h, bar, grid.gridTicks, 0) : h;
-
-        if (searchOnsets)
-        {
-            double best = onsetSearchBound;
-            auto chosen = m;
-            const auto bound = std::min (where.end, bar.end);
-            for (int c = 0; c < onsetCandidates; ++c)
-            {
-                const auto shift = searchUnit * ((grid.attempt + c) % onsetCandidates);
-                std::int64_t t = 0;
-                if (analysis.audioOnly)
-                {
-                    t = m + shift;
-                    if (t >= bound)
-                        continue;
-                }
-                else
-                {
-                    t = std::min (h + shift, L - 1);
-                }
-                const double cost = onsetCost (t, analysis, groove, candidate, role, inOrder);
-                if (cost < best)
-                {
-                    best = cost;
-                    chosen = t;
-                }
-            }
-            m = chosen;
-        }
-
-        if (! analysis.audioOnly && ! pad && motion > swingFromMotion)
-        {
-            const auto inQuarter = m % ticksPerQuarter;
-            if (std::abs (inQuarter - 240) < swingCatchTicks || std::abs (inQuarter - 720) < swingCatchTicks)
-                m = std::clamp<std::int64_t> (m + swingShift, 0, L - 1);
-        }
-
-        const auto choice = intervalFor (role, k, request, intent, where.endZone);
-
-        std::int64_t duration = 0;
-        if (pad)
-            duration = static_cast<std::int64_t> ((gate * 0.45 + 1.05) * static_cast<double> (durationBase));
-        else
-            duration =
-                std::max (shortestNoteTicks, static_cast<std::int64_t> (gate * static_cast<double> (durationBase)));
-        if (role == 2 && ! pad)
-            duration = std::max (duration, step * 3 / 4);
-        const auto end = std::min (m + duration, L);
-
-        const int pitchTarget =
-            std::clamp (plan.registerBase + choice.octave + choice.interval, lowestTarget, highestTarget);
-        const int pitch = choosePitch (pitchTarget, m, end, role, candidate, session, previousPitch, request.openFifths,
-                                       plan.scale, plan.tension, role == 2, index);
-
-        const auto& barAtOnset = composerBarAt (analysis, m, standInAtOnset);
-        int velocity = 83 - 10 * role + static_cast<int> (std::llround (motion * (where.x - 0.35) * 18.0)) +
-                       moodVelocityTerm (intent.mood, blend, m);
-        velocity += m - barAtOnset.start < downbeatTicks ? 10 : (m % ticksPerQuarter < onBeatTicks ? 4 : -6);
-        velocity += static_cast<int> (random.next() % velocitySpread);
-        velocity = std::clamp (velocity, lowestVelocity, highestVelocity);
-
-        Note note { m, end, pitch, velocity, channel };
-        const bool accepted = role == 0 || k % 4 == 0 ||
-                              collisionScore (note, candidate, role, session, plan.tension, index) <= acceptedCollision;
-        if (! accepted)
-            continue;
-
-        if (architecture == CreateMode::Line && analysis.tonicConfidence >= lineSettledTonic &&
-            ! isRootOrFifthOf (pitch, analysis.tonic) && note.end - note.start > lineHeldTicks)
-            note.end = m + lineShortenedTicks;
-
-        notes.push_back (note);
-        previousPitch = pitch;
-
-        if (pad && role <= 1 && notes.size() + 1 < limit)
-        {
-            const int interval = role == 0 ? 7 : (tension > 0.45 ? 4 : 5);
-            const int dyadTarget = std::clamp (pitch + interval, lowestDyadTarget, highestDyadTarget);
-            const int dyadPitch = choosePitch (dyadTarget, note.start, note.end, role, candidate, session, pitch,
-                                               request.openFifths, plan.scale, plan.tension, role == 1, index);
-            const int gap = std::abs (dyadPitch - pitch);
-            if (gap >= closestDyadSemitones && gap <= widestDyadSemitones)
-            {
-                const Note dyad { note.start, note.end, dyadPitch,
-                                  std::clamp (velocity - 8, lowestDyadVelocity, highestDyadVelocity), channel };
-                if (collisionScore (dyad, candidate, role, session, plan.tension, index) < acceptedDyadCollision)
-                    notes.push_back (dyad);
-            }
-        }
+        const GridStep at { k, h, composerBarAt (pass.analysis, h, standIn), phrasePositionAt (pass.plan, h, L) };
+        if (stepSounds (pass, at, random))
+            placeStepNote (pass, at, random, notes, previousPitch, standInAtOnset);
     }
 
     if (notes.empty() && L >= 1)
-    {
-        const auto end = std::min (request.barTicks, L);
-        const int fallbackTarget =
-            std::clamp (plan.registerBase + 12 * role, lowestFallbackTarget, highestFallbackTarget);
-        const int pitch = choosePitch (fallbackTarget, 0, end, role, candidate, session, -1, request.openFifths,
-                                       plan.scale, plan.tension, role == 2, index);
-        notes.push_back ({ 0, end, pitch, fallbackVelocity, channel });
-    }
+        placeFallbackNote (pass, notes);
 
     cleanupRoleNotes (target, L);
-    buildExpressionLanes (target, intent, plan, L, role);
+    buildExpressionLanes (target, pass.intent, pass.plan, L, role);
 }
 
 } // namespace quorelle

@@ -37,6 +37,7 @@ constexpr double onsetHarmonicWeight = 0.25;
 constexpr double lowHarmonicWeight = 0.2;
 constexpr double highFluxWeight = 0.35;
 constexpr double sumGuard = 1e-9;
+constexpr int framesPerCancelPoll = 8;
 
 // Low pitch salience over MIDI 28..60.
 constexpr int lowestBassNote = 28;
@@ -139,7 +140,7 @@ std::vector<double> aboveLocalMean (const std::vector<double>& values, double we
 } // namespace
 
 std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const HarmonicPercussive& split,
-                                         double tuningSemitones)
+                                         double tuningSemitones, const CancelTest& isCancelled)
 {
     const auto count = static_cast<std::size_t> (frames.frameCount);
     const auto table = binTable (tuningSemitones);
@@ -152,6 +153,8 @@ std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const Har
 
     for (int i = 0; i < frames.frameCount; ++i)
     {
+        if (i % framesPerCancelPoll == 0)
+            throwIfCancelled (isCancelled);
         const auto index = static_cast<std::size_t> (i);
         const auto* H = split.harmonicRow (i);
         const auto* P = split.percussiveRow (i);

@@ -13,8 +13,9 @@ namespace quorelle
 // spectra; onset and kick strengths from the rise of the percussive part (after
 // adaptive thresholding against the 15 frames around each frame); the tuned
 // chroma, register bands and most salient low pitch of the harmonic part.
-// `tuningSemitones` is the material's offset from A = 440 Hz.
+// `tuningSemitones` is the material's offset from A = 440 Hz. Polls the
+// cancellation test every few frames.
 std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const HarmonicPercussive& split,
-                                         double tuningSemitones);
+                                         double tuningSemitones, const CancelTest& isCancelled = {});
 
 } // namespace quorelle

@@ -14,7 +14,7 @@ constexpr int medianSpan = 2 * medianReach + 1;
 constexpr int firstSplitBin = 2;
 constexpr int lastSplitBin = spectrumBins - 2; // 1022
 constexpr int lowestMedianBin = 1;
-constexpr int framesPerCancelPoll = 32;
+constexpr int framesPerCancelPoll = 8;
 constexpr double maskGuard = 1e-18;
 
 inline void order (float& low, float& high)
@@ -116,10 +116,8 @@ float medianOfSamples (float* values, int count)
 HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled)
 {
     HarmonicPercussive split;
-    reserveLarge (split.harmonic, frames.spectrum.size());
-    reserveLarge (split.percussive, frames.spectrum.size());
-    split.harmonic.assign (frames.spectrum.size(), 0.0f);
-    split.percussive.assign (frames.spectrum.size(), 0.0f);
+    assignZerosLarge (split.harmonic, frames.spectrum.size(), isCancelled);
+    assignZerosLarge (split.percussive, frames.spectrum.size(), isCancelled);
 
     std::vector<float> steady (static_cast<std::size_t> (spectrumBins));
     std::vector<float> transient (static_cast<std::size_t> (spectrumBins));

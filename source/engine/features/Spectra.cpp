@@ -63,8 +63,7 @@ SpectralFrames computeSpectra (const std::vector<float>& mono, double durationSe
     frames.hop = analysisHopSamples (durationSeconds);
     frames.frameCount = analysisFrameCount (mono.size(), frames.hop);
     const auto count = static_cast<std::size_t> (frames.frameCount);
-    reserveLarge (frames.spectrum, count * spectrumBins);
-    frames.spectrum.assign (count * spectrumBins, 0.0f);
+    assignZerosLarge (frames.spectrum, count * spectrumBins, isCancelled);
     frames.rms.resize (count);
     frames.centroid.resize (count);
     frames.flatness.resize (count);

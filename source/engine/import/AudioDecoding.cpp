@@ -105,6 +105,7 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
             energySum += static_cast<double> (value) * value;
         }
         require (inRange, nonFiniteSamplesMessage);
+        throwIfCancelled (isCancelled); // reading and resampling a block take about as long
         resampler.addBlock (mono.data(), count);
     }
 

@@ -3,6 +3,7 @@
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/HarmonicPercussive.h"
 #include "engine/import/Resampling.h"
+#include "engine/support/LargeBuffers.h"
 #include "engine/support/SourceFile.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
@@ -70,10 +71,14 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     source.channels = audio.channels;
     source.durationSeconds = audio.durationSeconds;
     source.energy = audio.energy;
+    // The steps between the stages poll too: each touches megabytes.
+    throwIfCancelled (isCancelled);
     source.waveform = levelOverview (audio.mono);
-    source.previewSamples.assign (audio.mono.begin(), audio.mono.begin() + static_cast<std::ptrdiff_t> (std::min (
-                                                                               audio.mono.size(), maxPreviewSamples)));
+    throwIfCancelled (isCancelled);
+    assignCopyPolled (source.previewSamples, audio.mono.data(), std::min (audio.mono.size(), maxPreviewSamples),
+                      isCancelled);
     source.previewSampleRate = analysisRateHz;
+    throwIfCancelled (isCancelled);
 
     const auto spectra = [&]
     {
@@ -84,7 +89,7 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     source.harmonicRatio = split.harmonicRatio;
     const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
 
-    source.features = frameFeatures (spectra, split, tuning);
+    source.features = frameFeatures (spectra, split, tuning, isCancelled);
     const auto estimate = estimateTempo (source.features, spectra.hop, source.durationSeconds, isCancelled);
     const auto decision = decideTempo (estimate, hostBpm);
     source.estimatedTempo = decision.estimatedTempo;

@@ -181,6 +181,40 @@ int countTrackEvents (const juce::uint8* data, int size, int stopAfter)
     return count;
 }
 
+juce::MidiMessageSequence readTrackInFileOrder (const SmfLayout::TrackChunk& track)
+{
+    juce::MidiMessageSequence events;
+    const auto* data = track.data;
+    auto size = track.size;
+    double time = 0.0;
+    juce::uint8 lastStatus = 0;
+    while (size > 0)
+    {
+        const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
+        if (! delay.isValid())
+            break;
+        data += delay.bytesUsed;
+        size -= delay.bytesUsed;
+        time += delay.value;
+        if (size <= 0)
+            break;
+
+        int used = 0;
+        juce::MidiMessage message (data, size, used, lastStatus, time);
+        if (used <= 0)
+            break;
+        data += used;
+        size -= used;
+
+        const auto firstByte = *message.getRawData();
+        if ((firstByte & 0xf0) != 0xf0)
+            lastStatus = firstByte;
+        // Times never fall, so this appends: events at one time keep their order.
+        events.addEvent (std::move (message));
+    }
+    return events;
+}
+
 juce::MemoryBlock singleTrackFile (std::int16_t division, const SmfLayout::TrackChunk& track)
 {
     juce::MemoryOutputStream out (static_cast<std::size_t> (track.size) + 22);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -35,6 +36,13 @@ std::optional<SmfLayout> readSmfLayout (const void* bytes, std::size_t size);
 // same framing rules without building them, so that an oversized track can be
 // refused before it is held in memory. Stops counting once `stopAfter` is passed.
 int countTrackEvents (const juce::uint8* data, int size, int stopAfter);
+
+// The events of a track chunk in the order the file holds them, at file ticks,
+// framed exactly as JUCE's track reader frames them. JUCE's reader then moves
+// every note-off before the note-ons at its time, which turns a note that
+// starts and ends on one tick into a note-on with no end; in file order the
+// note-off still follows its note-on.
+juce::MidiMessageSequence readTrackInFileOrder (const SmfLayout::TrackChunk& track);
 
 // A one-track type 0 file holding just this chunk, for JUCE's reader.
 juce::MemoryBlock singleTrackFile (std::int16_t division, const SmfLayout::TrackChunk& track);

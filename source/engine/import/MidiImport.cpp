@@ -49,17 +49,6 @@ bool hasSevenBitData (const juce::MidiMessage& message)
     return true;
 }
 
-juce::MidiMessageSequence parseTrack (std::int16_t division, const SmfLayout::TrackChunk& chunk)
-{
-    const auto file = singleTrackFile (division, chunk);
-    juce::MemoryInputStream stream (file, false);
-    juce::MidiFile midi;
-    // The pairing of note-ons and note-offs is done by noteOffTimes instead.
-    require (midi.readFrom (stream, false) && midi.getNumTracks() == 1,
-             "Only valid SMF Type 0 / Type 1 MIDI is supported.");
-    return *midi.getTrack (0);
-}
-
 void addMetaEvent (Source& source, std::int64_t tick, const juce::MidiMessage& message)
 {
     const auto* data = message.getMetaEventData();
@@ -225,7 +214,9 @@ void readMidiSource (const void* bytes, std::size_t size, Source& source, double
         // refused without being held in memory.
         require (countTrackEvents (chunk.data, chunk.size, maxMidiEventsPerTrack) <= maxMidiEventsPerTrack,
                  "MIDI event limit exceeded.");
-        const auto track = parseTrack (layout->division, chunk);
+        // In file order: a note that starts and ends on one tick is paired
+        // with its own note-off and dropped as zero-length.
+        const auto track = readTrackInFileOrder (chunk);
         require (track.getNumEvents() <= maxMidiEventsPerTrack, "MIDI event limit exceeded.");
         readTrack (source, track, scale);
     }

@@ -13,8 +13,8 @@ namespace quorelle
 namespace
 {
 // Large enough that the per-call overhead vanishes, small enough that a cancel
-// is seen within a few milliseconds (about 4 ms per chunk to hash or copy).
-constexpr std::size_t chunkBytes = std::size_t { 8 } << 20;
+// is seen within a millisecond or two (a cold read or a hash of one mebibyte).
+constexpr std::size_t chunkBytes = std::size_t { 1 } << 20;
 
 // Fills as much of `destination` as the stream can give: a plain read() may
 // return fewer bytes without the stream having ended.

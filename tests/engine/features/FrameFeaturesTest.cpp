@@ -112,5 +112,18 @@ TEST (SpectralPeaks, PeakNearAFrequencyWeighsItsNeighbours)
     EXPECT_DOUBLE_EQ (peakBinOffset (1.0f, 2.0f, 1.0f), 0.0);
     EXPECT_GT (peakBinOffset (1.0f, 2.0f, 1.9f), 0.3);
 }
+
+TEST (FrameFeatures, CancelIsPolledAtEvery8thFrame)
+{
+    const auto pcm = test::sine (440.0, 1.0, 22050.0);
+    const auto frames = computeSpectra (pcm.channels[0], 1.0, {}); // 44 frames
+    const auto split = splitHarmonicPercussive (frames, {});
+    int polls = 0;
+    EXPECT_NO_THROW (frameFeatures (frames, split, 0.0, [&polls] { return ++polls > 6; }));
+    EXPECT_EQ (polls, 6); // frames 0, 8, ..., 40
+    polls = 0;
+    EXPECT_THROW (frameFeatures (frames, split, 0.0, [&polls] { return ++polls == 2; }), std::runtime_error);
+    EXPECT_EQ (polls, 2);
+}
 } // namespace
 } // namespace quorelle

@@ -88,12 +88,12 @@ TEST (HarmonicPercussive, ASteadyToneIsHarmonicAndClicksArePercussive)
     EXPECT_LT (clicks.harmonicRatio, 0.6);
 }
 
-TEST (HarmonicPercussive, CancelIsPolledAtEvery32ndFrame)
+TEST (HarmonicPercussive, CancelIsPolledAtEvery8thFrame)
 {
     const auto frames = spectraOf (test::sine (440.0, 1.0, 22050.0)); // 44 frames
     int polls = 0;
-    EXPECT_NO_THROW (splitHarmonicPercussive (frames, [&polls] { return ++polls > 2; }));
-    EXPECT_EQ (polls, 2); // frames 0 and 32
+    EXPECT_NO_THROW (splitHarmonicPercussive (frames, [&polls] { return ++polls > 8; }));
+    EXPECT_EQ (polls, 8); // clearing each of the two parts (one slice each), then frames 0, 8, ..., 40
 }
 
 TEST (Tuning, ReadsTheOffsetOfATonesHarmonicsFromA440)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fcntl.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -279,6 +280,31 @@ TEST_F (MidiImport, DropsNotesThatPairingLeavesWithoutLength)
     TrackBuilder onlyTiny;
     onlyTiny.note (0, 1, 1, 60, 100);
     EXPECT_EQ (refusalOf (SmfBuilder (3840).track (onlyTiny).bytes()), "MIDI has no playable notes.");
+}
+
+TEST_F (MidiImport, DropsNotesThatStartAndEndOnOneTick)
+{
+    // Drum hits written with no length, one key repeated: each note-off
+    // follows its note-on at the same tick and ends nothing later.
+    TrackBuilder hits;
+    hits.note (0, 0, 10, 36, 120).note (480, 480, 10, 36, 110).note (960, 1440, 10, 38, 100);
+    hits.noteOn (1920, 10, 42, 90).noteOn (1920, 10, 42, 0); // a velocity-0 note-on ends it too
+    // A note that ends where the next of its key starts keeps its length.
+    hits.note (2400, 2880, 1, 60, 80).note (2880, 3360, 1, 60, 70);
+
+    const auto source = import (SmfBuilder().track (hits).bytes());
+    std::vector<std::array<std::int64_t, 4>> kept; // start, end, pitch, velocity
+    for (const auto& note : source.notes)
+        kept.push_back ({ note.start, note.end, note.pitch, note.velocity });
+    const std::vector<std::array<std::int64_t, 4>> expected { { 960, 1440, 38, 100 },
+                                                              { 2400, 2880, 60, 80 },
+                                                              { 2880, 3360, 60, 70 } };
+    EXPECT_EQ (kept, expected);
+    EXPECT_EQ (source.length, 3360);
+
+    TrackBuilder onlyHits;
+    onlyHits.note (0, 0, 10, 36, 120).note (480, 480, 10, 36, 110);
+    EXPECT_EQ (refusalOf (SmfBuilder().track (onlyHits).bytes()), "MIDI has no playable notes.");
 }
 
 TEST_F (MidiImport, ReadsRunningStatusAndVelocityZeroNoteOffs)

@@ -105,7 +105,7 @@ TEST (ContentHash, EqualsJucesSha256AtEverySizeAndChunkBoundary)
 
 TEST (ContentHash, HashingAndReadingPollTheCancelTestPerChunk)
 {
-    const auto bytes = pseudoRandomBytes ((std::size_t { 8 } << 20) * 2 + 5); // three chunks
+    const auto bytes = pseudoRandomBytes ((std::size_t { 1 } << 20) * 2 + 5); // three chunks
     for (const auto stopAt : { 1, 2, 3 })
     {
         int polls = 0;
@@ -124,8 +124,8 @@ TEST (ContentHash, HashingAndReadingPollTheCancelTestPerChunk)
     EXPECT_EQ (test::failureText ([&] { readSourceFile (file, [&polls] { return ++polls == 2; }); }), "Cancelled");
     EXPECT_EQ (polls, 2);
     polls = 0;
-    EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 10; }); }), "Cancelled");
-    EXPECT_EQ (polls, 10);
+    EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 3; }); }), "Cancelled");
+    EXPECT_EQ (polls, 3);
 }
 } // namespace
 } // namespace quorelle
