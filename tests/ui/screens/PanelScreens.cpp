@@ -359,6 +359,20 @@ int main (int argc, char* argv[])
         ok = writeSheet (sheet, folder, "controls") && ok;
     }
 
+    {
+        // The artwork up close, at three times the design size.
+        Sheet sheet (theme, 400, 130);
+        sheet.add (knob (0.0), { 10, 10, 98, 110 });
+        sheet.add (knob (0.62), { 120, 10, 98, 110 });
+        sheet.add (fader (0.4, true, juce::Slider::TextBoxBelow), { 230, 30, 160, 44 });
+        sheet.sendLookAndFeelChange();
+        const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, 3.0f);
+        const auto file = folder.getChildFile ("artwork-closeup.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out) && ok;
+    }
+
     const auto midi = test::analysedMidiLoop();
     auto audioSession = test::analysedAudioLoop();
     const auto composition = composeThree (midi);
