@@ -1,8 +1,7 @@
 #include "session/StoredState.h"
 
+#include "engine/support/SourceFile.h"
 #include "session/SessionCompression.h"
-
-#include <juce_cryptography/juce_cryptography.h>
 
 namespace quorelle
 {
@@ -57,7 +56,7 @@ void encodeState (const SessionState& state, StoredState& stored)
     auto encoded = std::make_shared<EncodedState>();
     encoded->compressedBytes = compressed.bytes.getSize();
     encoded->jsonBytes = compressed.jsonBytes;
-    encoded->sha256 = juce::SHA256 (compressed.bytes.getData(), compressed.bytes.getSize()).toHexString();
+    encoded->sha256 = contentHash (compressed.bytes); // the same digest as juce::SHA256, several times faster
     const auto base64 = compressed.bytes.toBase64Encoding();
     auto text = std::make_shared<const std::string> (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
     stored.text = { text, 0, text->size() };
