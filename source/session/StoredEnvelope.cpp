@@ -19,11 +19,14 @@ void appendString (std::string& text, std::string_view value)
 }
 
 // The number of newest entries that fit, raising the budget by what they use.
-std::size_t fittingEntries (const std::deque<StoredState>& history, HistoryBudget& budget)
+// An entry not encoded yet is encoded here, once, to learn its sizes.
+std::size_t fittingEntries (std::deque<StoredState>& history, HistoryBudget& budget)
 {
     std::size_t fitting = 0;
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry, ++fitting)
     {
+        if (! entry->encoded)
+            encodeState (assembleState (*entry), *entry);
         const auto& encoded = *entry->encoded;
         if (budget.compressedBytes + encoded.compressedBytes > maxWrittenCompressedBytes ||
             budget.jsonBytes + encoded.jsonBytes > maxEnvelopeJsonBytes)

@@ -63,7 +63,7 @@ void encodeState (const SessionState& state, StoredState& stored)
     stored.encoded = std::move (encoded);
 }
 
-StoredState storeState (const SessionState& whole, const SharedParts& shared)
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow)
 {
     StoredState stored;
     // A shared part is only kept while it still matches: the commit may have
@@ -91,13 +91,9 @@ StoredState storeState (const SessionState& whole, const SharedParts& shared)
     {
         stored.encoded = shared.encoded;
         stored.text = shared.text;
-        if (stored.text.empty())
-            encodeState (whole, stored);
     }
-    else
-    {
+    if (encodeNow && stored.text.empty())
         encodeState (whole, stored);
-    }
     return stored;
 }
 

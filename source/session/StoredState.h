@@ -46,7 +46,7 @@ struct StoredState
     std::shared_ptr<const TrackDna> analysis;
     std::shared_ptr<const std::vector<Composition>> candidates;
     std::shared_ptr<const SessionState> rest;
-    std::shared_ptr<const EncodedState> encoded;
+    std::shared_ptr<const EncodedState> encoded; // null until first needed
     EncodedText text;
 };
 
@@ -77,8 +77,10 @@ void encodeState (const SessionState& state, StoredState& stored);
 
 // Splits a whole state into shared parts: the parts in `shared` are kept when
 // they still match, the others are copied once (never aliased into `whole`,
-// which the view alone keeps).
-StoredState storeState (const SessionState& whole, const SharedParts& shared);
+// which the view alone keeps). A committed state is encoded at once; a history
+// entry read from a project may wait (`encodeNow` false): the envelope encodes
+// it when a walk over the history first reaches it.
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow = true);
 
 // The whole state again, as one value (copies every part).
 SessionState assembleState (const StoredState& stored);

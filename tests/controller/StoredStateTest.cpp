@@ -77,6 +77,12 @@ TEST (StoredStateTest, TheEnvelopeCarriesTheNewestHistoryThatFitsAndPointsTheTex
     const auto again = writeStoredEnvelope (current, undo, redo);
     EXPECT_EQ (*again, *envelope);
     EXPECT_EQ (undo[0].text.view(), text);
+
+    // Entries stored without their encoding are encoded when the walk reaches them.
+    std::deque<StoredState> lazyUndo { storeState (SessionState {}, {}, false), storeState (loopSession(), {}, false) };
+    std::deque<StoredState> lazyRedo { storeState (SessionState {}, {}, false) };
+    EXPECT_EQ (lazyUndo[1].encoded, nullptr);
+    EXPECT_EQ (*writeStoredEnvelope (current, lazyUndo, lazyRedo), *envelope);
 }
 
 } // namespace
