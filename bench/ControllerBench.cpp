@@ -178,7 +178,13 @@ void parallelImportOfFiveMinuteWavs (benchmark::State& state)
     }
     state.counters["threads"] = std::min<double> (count, std::thread::hardware_concurrency());
 }
-BENCHMARK (parallelImportOfFiveMinuteWavs)->Arg (1)->Arg (16)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (2);
+BENCHMARK (parallelImportOfFiveMinuteWavs)
+    ->Arg (1)
+    ->Arg (16)
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations (2);
 
 } // namespace
 
