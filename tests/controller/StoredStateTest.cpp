@@ -85,5 +85,74 @@ TEST (StoredStateTest, TheEnvelopeCarriesTheNewestHistoryThatFitsAndPointsTheTex
     EXPECT_EQ (*writeStoredEnvelope (current, lazyUndo, lazyRedo), *envelope);
 }
 
+// A stored state whose encoding is only its sizes and a text of `length` letters:
+// enough for the envelope's budgets and limits.
+StoredState sized (std::size_t compressedBytes, std::size_t textLength)
+{
+    StoredState stored;
+    auto encoded = std::make_shared<EncodedState>();
+    encoded->compressedBytes = compressedBytes;
+    encoded->sha256 = juce::String::repeatedString ("0", 64);
+    stored.encoded = std::move (encoded);
+    auto text = std::make_shared<const std::string> (textLength, 'A');
+    stored.text = { text, 0, textLength };
+    return stored;
+}
+
+std::size_t envelopeLength (std::size_t payloadText)
+{
+    auto current = sized (10, payloadText);
+    std::deque<StoredState> none;
+    return writeStoredEnvelope (current, none, none)->size();
+}
+
+TEST (StoredStateTest, AnEnvelopeOfExactlyEightMebibytesIsWrittenAndOneByteMoreIsRefused)
+{
+    const auto overhead = envelopeLength (0);
+    EXPECT_EQ (envelopeLength (8388608 - overhead), 8388608u);
+    try
+    {
+        envelopeLength (8388609 - overhead);
+        ADD_FAILURE() << "an envelope over 8 MiB was written";
+    }
+    catch (const std::runtime_error& failure)
+    {
+        EXPECT_STREQ (failure.what(), "Saved session exceeds 8 MiB. Import a shorter source.");
+    }
+}
+
+TEST (StoredStateTest, TheHistoryWalkStopsAtTheFirstEntryThatDoesNotFit)
+{
+    constexpr std::size_t mebibyte = 1024 * 1024;
+    const struct
+    {
+        std::size_t payload;
+        std::vector<std::size_t> undo; // compressed sizes, oldest first
+        std::vector<std::size_t> redo;
+        std::size_t writtenUndo;
+        std::size_t writtenRedo;
+    } cases[] = {
+        { 5 * mebibyte + 1, { 10, 10 }, { 10 }, 0, 0 },                // payload alone over the budget
+        { mebibyte, { 100, 5 * mebibyte }, { 10 }, 0, 1 },             // newest too big: none of the older either
+        { mebibyte, { mebibyte, mebibyte, mebibyte }, { 2 * mebibyte }, 3, 0 }, // redo gets what is left
+        { 5 * mebibyte - 20, { 10, 10 }, { 10 }, 2, 0 },               // exactly 5 MiB fits
+    };
+    for (const auto& c : cases)
+    {
+        auto current = sized (c.payload, 4);
+        std::deque<StoredState> undo, redo;
+        for (const auto size : c.undo)
+            undo.push_back (sized (size, 3));
+        for (const auto size : c.redo)
+            redo.push_back (sized (size, 3));
+        const auto text = *writeStoredEnvelope (current, undo, redo);
+        const auto root = juce::JSON::parse (juce::String (text));
+        EXPECT_EQ (static_cast<std::size_t> (root["undo"].size()), c.writtenUndo);
+        EXPECT_EQ (static_cast<std::size_t> (root["redo"].size()), c.writtenRedo);
+        for (std::size_t i = 0; i < undo.size(); ++i)
+            EXPECT_EQ (undo[i].text.empty(), i < undo.size() - c.writtenUndo);
+    }
+}
+
 } // namespace
 } // namespace quorelle::test
