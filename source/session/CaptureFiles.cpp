@@ -1,7 +1,5 @@
 #include "session/CaptureFiles.h"
 
-#include "engine/analysis/TrackDnaAnalysis.h"
-#include "engine/import/SourceImport.h"
 #include "session/CheckedFileReplacement.h"
 #include "session/PrivateFolder.h"
 #include "session/UserDataFolder.h"
@@ -164,16 +162,16 @@ juce::File storeCapture (const CaptureRecording& take)
 }
 
 SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
-                              const CancelTest& isCancelled)
+                              const CancelTest& isCancelled, const SessionEngine& engine)
 {
     SessionState next;
     next.tempoOverride = hostBpm >= minCaptureBpm ? 0.0 : bpm;
     next.tonicOverride = committed.sources.empty() ? committed.tonicOverride : -1;
 
-    auto source = importSource (stored, bpm, isCancelled);
+    auto source = engine.importSource (stored, bpm, isCancelled);
     source.hostTempo = hostBpm;
     next.sources.push_back (std::move (source));
-    next.analysis = analyse (next.sources, next.tempoOverride, next.tonicOverride);
+    next.analysis = engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);
     return next;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/records/SessionState.h"
 #include "engine/support/Checks.h"
+#include "session/SessionEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -67,8 +68,8 @@ juce::File storeCapture (const CaptureRecording& take);
 // imported file (with the host tempo the take was recorded at), analysed with
 // the capture tempo as the correction when the host gave none, and with the
 // committed centre correction kept only when the committed session had no
-// sources.
+// sources. Imports and analyses through `engine`.
 SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
-                              const CancelTest& isCancelled);
+                              const CancelTest& isCancelled, const SessionEngine& engine);
 
 } // namespace quorelle

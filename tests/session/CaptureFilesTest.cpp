@@ -223,7 +223,7 @@ TEST_F (CaptureFiles, TheSessionOfATakeKeepsTheHostTempoAndTheCentreOfAnEmptySes
 
     SessionState empty;
     empty.tonicOverride = 9;
-    const auto withoutHost = capturedSession (empty, file, 100.0, 0.0, {});
+    const auto withoutHost = capturedSession (empty, file, 100.0, 0.0, {}, SessionEngine::standard());
     EXPECT_EQ (withoutHost.tempoOverride, 100.0) << "no host tempo: the capture tempo is the correction";
     EXPECT_EQ (withoutHost.tonicOverride, 9) << "the centre of a session without sources is kept";
     ASSERT_EQ (withoutHost.sources.size(), 1u);
@@ -234,7 +234,7 @@ TEST_F (CaptureFiles, TheSessionOfATakeKeepsTheHostTempoAndTheCentreOfAnEmptySes
 
     SessionState withSources = withoutHost;
     withSources.tonicOverride = 4;
-    const auto withHost = capturedSession (withSources, file, 100.0, 120.0, {});
+    const auto withHost = capturedSession (withSources, file, 100.0, 120.0, {}, SessionEngine::standard());
     EXPECT_EQ (withHost.tempoOverride, 0.0) << "the host gave a tempo: automatic";
     EXPECT_EQ (withHost.tonicOverride, -1) << "a capture replaces a session with sources whole";
     EXPECT_EQ (withHost.sources[0].hostTempo, 120.0);
