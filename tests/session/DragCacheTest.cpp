@@ -110,6 +110,13 @@ TEST (DragCacheFolder, RefusesAFolderThatIsNotPrivatelyOurs)
         { "a folder others may write",
           [] (const juce::File& f) { ASSERT_EQ (::mkdir (f.getFullPathName().toRawUTF8(), 0700), 0); ::chmod (f.getFullPathName().toRawUTF8(), 01777); } },
         { "a plain file", [] (const juce::File& f) { ASSERT_TRUE (f.create()); } },
+        { "a private folder of another user (or, without the rights to give it away, a folder nobody may enter)",
+          [] (const juce::File& f)
+          {
+              ASSERT_EQ (::mkdir (f.getFullPathName().toRawUTF8(), 0700), 0);
+              if (::chown (f.getFullPathName().toRawUTF8(), 65534, 65534) != 0)
+                  ::chmod (f.getFullPathName().toRawUTF8(), 0);
+          } },
         { "a dangling symlink",
           [&] (const juce::File& f) { ASSERT_EQ (::symlink ("/nonexistent/quorelle", f.getFullPathName().toRawUTF8()), 0); } },
     };
