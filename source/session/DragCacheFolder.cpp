@@ -2,27 +2,18 @@
 
 #include "engine/support/Checks.h"
 #include "session/PrivateFolder.h"
-
-#include <cstdlib>
+#include "session/UserDataFolder.h"
 
 namespace quorelle
 {
-namespace
-{
-juce::String environment (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
-}
-} // namespace
 
 juce::File dragCacheFolder()
 {
-    const auto runtime = environment ("XDG_RUNTIME_DIR");
+    const auto runtime = environmentText ("XDG_RUNTIME_DIR");
     if (juce::File::isAbsolutePath (runtime))
         return juce::File (runtime).getChildFile ("MIRAVOLTEKS_Quorelle_MIDI");
 
-    const auto home = environment ("HOME");
+    const auto home = environmentText ("HOME");
     if (! juce::File::isAbsolutePath (home))
         return {};
     return juce::File (home).getChildFile (".cache/MIRAVOLTEKS/Quorelle/MIDI");
