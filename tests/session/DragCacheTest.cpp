@@ -2,6 +2,7 @@
 #include "engine/output/MidiWriter.h"
 #include "session/DragCacheFolder.h"
 #include "session/DragCacheSweep.h"
+#include "session/SessionCompression.h"
 #include "support/ComposedSessions.h"
 #include "support/FailureText.h"
 #include "support/MidoReader.h"
@@ -215,6 +216,20 @@ TEST (DragCacheNames, NameTheWholeSetAndEachRole)
     EXPECT_EQ (dragCacheFileName (id, 2), "Quorelle_0123456789abcdef01234567_3.mid");
     for (int role = allRoles; role < roleCount; ++role)
         EXPECT_TRUE (isDragCacheFileName (dragCacheFileName (id, role))) << "the sweep knows every name it writes";
+}
+
+TEST (DragCacheNames, AStoredResultReadBackKeepsAVerifiableId)
+{
+    // A restored session (its analysis rebuilt by the reader) must still name
+    // drag files, or every session reopened in the host would lose them.
+    for (const int voices : { 1, 3 })
+    {
+        const auto& state = test::composedLoopSession (voices);
+        ASSERT_TRUE (hasVerifiedCompositionId (state)) << voices;
+        const auto restored = decompressSession (compressSession (state));
+        EXPECT_EQ (restored.composition.id, state.composition.id) << voices;
+        EXPECT_TRUE (hasVerifiedCompositionId (restored)) << voices;
+    }
 }
 
 class DragCacheRefresh : public ::testing::Test
