@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <numeric>
 #include <vector>
 
 namespace quorelle
@@ -25,15 +26,53 @@ bool isLowerHexId (const juce::String& id)
     return id.length() == compositionIdDigits && id.containsOnly ("0123456789abcdef");
 }
 
-juce::MemoryBlock midiFileBytes (const SessionState& state, int role)
+// The bytes of every drag file, as the MIDI writer writes them for the whole
+// set and for each role. A file is the header, the conductor track and the
+// tracks of its roles, so the writer builds the tracks once and each track is
+// serialised once, then assembled per file.
+std::vector<juce::MemoryBlock> dragFileBytes (const SessionState& state, int voices)
 {
-    const auto file = buildMidiFile (state, role);
-    juce::MemoryBlock bytes;
+    const auto whole = buildMidiFile (state, allRoles);
+    const int tracks = whole.getNumTracks();
+    require (tracks == voices + 1, "MIDI serialization failed.");
+
+    std::vector<juce::MemoryBlock> chunks;
+    for (int t = 0; t < tracks; ++t)
     {
-        juce::MemoryOutputStream stream (bytes, false);
-        require (file.writeTo (stream, 1), "MIDI serialization failed.");
+        juce::MidiFile single;
+        single.setTicksPerQuarterNote (whole.getTimeFormat());
+        single.addTrack (*whole.getTrack (t));
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream stream (bytes, false);
+            require (single.writeTo (stream, 1), "MIDI serialization failed.");
+        }
+        constexpr std::size_t headerBytes = 14;
+        chunks.emplace_back (static_cast<const char*> (bytes.getData()) + headerBytes, bytes.getSize() - headerBytes);
     }
-    return bytes;
+
+    const auto file = [&] (const std::vector<int>& trackIndices)
+    {
+        juce::MemoryBlock bytes;
+        {
+            juce::MemoryOutputStream stream (bytes, false);
+            stream.writeIntBigEndian (static_cast<int> (juce::ByteOrder::bigEndianInt ("MThd")));
+            stream.writeIntBigEndian (6);
+            stream.writeShortBigEndian (1);
+            stream.writeShortBigEndian (static_cast<short> (trackIndices.size()));
+            stream.writeShortBigEndian (whole.getTimeFormat());
+            for (const int t : trackIndices)
+                stream.write (chunks[static_cast<std::size_t> (t)].getData(), chunks[static_cast<std::size_t> (t)].getSize());
+        }
+        return bytes;
+    };
+
+    std::vector<int> all (static_cast<std::size_t> (tracks));
+    std::iota (all.begin(), all.end(), 0);
+    std::vector<juce::MemoryBlock> files { file (all) };
+    for (int role = 0; role < voices; ++role)
+        files.push_back (file ({ 0, role + 1 }));
+    return files;
 }
 
 // True when `file` is a regular file of ours (not a symlink, not a device or
@@ -112,12 +151,13 @@ std::optional<DragFiles> refreshDragCache (const SessionState& state, const juce
         return files;
 
     const int voices = juce::jlimit (0, roleCount, state.composition.voiceCount);
+    const auto allBytes = dragFileBytes (state, voices);
     for (int role = allRoles; role < voices; ++role)
     {
         if (isStale && isStale())
             return std::nullopt;
         const auto file = folder.getChildFile (dragCacheFileName (state.composition.id, role));
-        const auto bytes = midiFileBytes (state, role);
+        const auto& bytes = allBytes[static_cast<std::size_t> (role + 1)];
         if (! holdsExactly (file, bytes))
             writeDragFile (file, bytes);
         files[static_cast<std::size_t> (role + 1)] = file;

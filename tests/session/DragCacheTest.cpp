@@ -257,9 +257,16 @@ TEST_F (DragCacheRefresh, WritesTheWholeSetAndEachRoleAsTheMidiWriterDoes)
     EXPECT_EQ (files[1], folder.getChildFile (dragCacheFileName (state.composition.id, 0)));
     EXPECT_EQ (files[2], folder.getChildFile (dragCacheFileName (state.composition.id, 1)));
     EXPECT_EQ (files[3], juce::File()) << "a two-voice result has no third file";
-    for (int role = allRoles; role < 2; ++role)
-        EXPECT_EQ (bytesOf (files[static_cast<std::size_t> (role + 1)]), writerBytes (state, role, scratch.path()));
-    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3) << "no temporary file is left";
+    for (int voices = 1; voices <= roleCount; ++voices)
+    {
+        const auto& result = test::composedLoopSession (voices);
+        const auto written = refresh (result);
+        for (int role = allRoles; role < voices; ++role)
+            EXPECT_EQ (bytesOf (written[static_cast<std::size_t> (role + 1)]), writerBytes (result, role, scratch.path()))
+                << voices << " voices, role " << role;
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2 + 3 + 4)
+        << "the files of the three results, and no temporary file";
 
     const auto read = test::readWithMido (files[0]);
     EXPECT_EQ (static_cast<int> (read["type"]), 1);
