@@ -9,6 +9,7 @@
 #include "support/FailureText.h"
 #include "support/ScratchFolder.h"
 #include "support/SourceFixtures.h"
+#include "support/SourceTree.h"
 #include "support/TrackDnaFixtures.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace
 {
 juce::File goldenFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getSiblingFile ("fixtures").getChildFile ("reports");
+    return test::sourceTreeFile ("tests/fixtures/reports");
 }
 
 Bar bar (std::int64_t start, float salience)

@@ -4,6 +4,8 @@
 // (Debian's python3-mido, which imports only under /usr/bin/python3), through
 // read_midi.py beside this file.
 
+#include "support/SourceTree.h"
+
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ inline const juce::File& midoPython()
 
 inline juce::File midoReaderScript()
 {
-    return juce::File (__FILE__).getSiblingFile ("read_midi.py");
+    return sourceTreeFile ("tests/support/read_midi.py");
 }
 
 // What mido finds in the file, as the reader script reports it: "type",
