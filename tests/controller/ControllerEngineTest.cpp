@@ -1,8 +1,6 @@
 #include "ControllerFixture.h"
 
-#include "session/JsonLineWriter.h"
 #include "session/SessionEnvelope.h"
-#include "session/SessionJsonWriter.h"
 #include "support/AudioFixtures.h"
 #include "support/SourceFixtures.h"
 
@@ -10,11 +8,6 @@ namespace quorelle::test
 {
 namespace
 {
-std::string sessionJson (const SessionState& state)
-{
-    return writeJsonLine (sessionToJson (state));
-}
-
 // The controller on the real engine: import, analysis, composition and the
 // envelope the session reader loads again.
 class ControllerEngineTest : public ControllerTest
