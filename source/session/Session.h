@@ -6,7 +6,10 @@
 #include "engine/Engine.h"
 
 #include "session/Base64Text.h"
+#include "session/CaptureFiles.h"
+#include "session/DragCache.h"
 #include "session/JsonLineWriter.h"
+#include "session/ReproducibilityReport.h"
 #include "session/SessionCompression.h"
 #include "session/SessionEnvelope.h"
 #include "session/SessionJsonReader.h"

@@ -7,26 +7,26 @@ namespace quorelle
 namespace
 {
 const char* const makerFolderName = "MIRAVOLTEKS";
+} // namespace
 
-juce::String environment (const char* name)
+juce::String environmentText (const char* name)
 {
     const char* value = std::getenv (name);
     return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
 }
-} // namespace
 
 juce::File userApplicationDataFolder()
 {
     // JUCE's own special location for this is ~/.config and ignores the XDG
     // variables, so the data folder is resolved here. A relative XDG_DATA_HOME
     // is invalid by the XDG rules and falls back like an unset one.
-    const auto xdgDataHome = environment ("XDG_DATA_HOME");
+    const auto xdgDataHome = environmentText ("XDG_DATA_HOME");
     juce::File base;
     if (juce::File::isAbsolutePath (xdgDataHome))
         base = juce::File (xdgDataHome);
     else
     {
-        const auto home = environment ("HOME");
+        const auto home = environmentText ("HOME");
         if (! juce::File::isAbsolutePath (home))
             return {};
         base = juce::File (home).getChildFile (".local").getChildFile ("share");

@@ -5,6 +5,9 @@
 namespace quorelle
 {
 
+// The value of an environment variable as text; empty when it is unset.
+juce::String environmentText (const char* name);
+
 // The user's per-user data folder: $XDG_DATA_HOME when it is an absolute path,
 // else ~/.local/share. The empty File when it cannot be found or is not an
 // existing directory.

@@ -4,8 +4,8 @@
 #include "engine/compose/CandidateSearch.h"
 #include "engine/output/MidiWriter.h"
 #include "support/ComposerFixtures.h"
+#include "support/MidoReader.h"
 #include "support/ScratchFolder.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +17,7 @@ namespace quorelle
 {
 namespace
 {
-const juce::File python ("/usr/bin/python3");
-
-juce::File readerScript()
-{
-    return test::testsFolder().getChildFile ("support").getChildFile ("read_midi.py");
-}
-
-// What mido finds in the file, as the reader script reports it.
-juce::var readWithMido (const juce::File& midiFile)
-{
-    juce::ChildProcess reader;
-    const bool started = reader.start (
-        juce::StringArray { python.getFullPathName(), readerScript().getFullPathName(), midiFile.getFullPathName() },
-        juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
-    if (! started)
-    {
-        ADD_FAILURE() << "could not run " << python.getFullPathName();
-        return {};
-    }
-    const auto output = reader.readAllProcessOutput();
-    EXPECT_EQ (reader.getExitCode(), 0u) << output;
-    juce::var parsed;
-    EXPECT_TRUE (juce::JSON::parse (output, parsed).wasOk()) << output;
-    return parsed;
-}
+using test::readWithMido;
 
 using Row = std::vector<juce::int64>;
 
@@ -97,8 +73,8 @@ class MidiFileReadBack : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE (python.existsAsFile()) << "python3-mido is a build dependency (scripts/packages.txt)";
-        ASSERT_TRUE (readerScript().existsAsFile()) << readerScript().getFullPathName();
+        ASSERT_TRUE (test::midoPython().existsAsFile()) << "python3-mido is a build dependency (scripts/packages.txt)";
+        ASSERT_TRUE (test::midoReaderScript().existsAsFile()) << test::midoReaderScript().getFullPathName();
     }
 
     test::ScratchFolder folder;

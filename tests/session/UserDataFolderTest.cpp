@@ -1,4 +1,5 @@
 #include "session/UserDataFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,7 @@ namespace quorelle
 {
 namespace
 {
-// Sets or clears an environment variable for one test and restores it after.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* nameToSet, const std::optional<std::string>& value) : name (nameToSet)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+using test::ScopedEnvironment;
 
 TEST (UserDataFolder, IsBelowTheMakerFolderInXdgDataHome)
 {

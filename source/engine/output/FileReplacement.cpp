@@ -25,7 +25,10 @@ bool FileReplacement::flush()
     if (output == nullptr)
         return false;
     output->flush(); // JUCE's flush also syncs the file to the disk
-    return output->getStatus().wasOk();
+    // JUCE's status records only writes that failed outright: a short write
+    // (a full disk, a file-size limit) leaves it OK and the file cut short,
+    // so the size on disk must also be everything that was written.
+    return output->getStatus().wasOk() && temporary.getFile().getSize() == output->getPosition();
 }
 
 bool FileReplacement::replaceTarget()

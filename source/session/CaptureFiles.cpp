@@ -1,0 +1,178 @@
+#include "session/CaptureFiles.h"
+
+#include "session/CheckedFileReplacement.h"
+#include "session/PrivateFolder.h"
+#include "session/UserDataFolder.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quorelle
+{
+namespace
+{
+constexpr double minCaptureBpm = 20.0;
+constexpr double maxCaptureBpm = 300.0;
+constexpr double microsecondsPerMinute = 60000000.0;
+constexpr int captureBitsPerSample = 24;
+constexpr int midiChannels = 16;
+constexpr int midiNotes = 128;
+
+bool isCaptureTempo (double bpm)
+{
+    return std::isfinite (bpm) && bpm >= minCaptureBpm && bpm <= maxCaptureBpm;
+}
+
+double ticksFor (double seconds, double bpm)
+{
+    return seconds * bpm * captureTicksPerQuarter / 60.0;
+}
+
+juce::MemoryBlock wavBytes (const CaptureRecording& take)
+{
+    juce::MemoryBlock bytes;
+    juce::WavAudioFormat format;
+    auto stream = std::make_unique<juce::MemoryOutputStream> (bytes, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), take.sampleRate, 1, captureBitsPerSample, {}, 0));
+    require (writer != nullptr, "Cannot save WAV capture.");
+    stream.release(); // the writer owns it now
+
+    const float* channels[] = { take.audio.data() };
+    require (writer->writeFromFloatArrays (channels, 1, static_cast<int> (take.audio.size())),
+             "WAV capture write failed.");
+    writer.reset(); // completes the header
+    return bytes;
+}
+
+juce::MemoryBlock midiBytes (const CaptureRecording& take)
+{
+    const auto file = buildCaptureMidiFile (take);
+    juce::MemoryBlock bytes;
+    {
+        // The stream sets the block to its final size when it goes.
+        juce::MemoryOutputStream stream (bytes, false);
+        require (file.writeTo (stream, 1), "Cannot save MIDI capture.");
+    }
+    return bytes;
+}
+} // namespace
+
+void checkCaptureRecording (const CaptureRecording& take)
+{
+    if (take.midiRouting)
+        require (! take.midi.empty(), "No routed MIDI was captured.");
+    else
+        require (! take.audio.empty(), "No audio was captured.");
+
+    require (std::isfinite (take.sampleRate) && take.sampleRate > 0.0, captureRefusedMessage);
+    require (isCaptureTempo (take.bpm) || (! take.midiRouting && take.bpm == 0.0), captureRefusedMessage);
+    if (take.midiRouting)
+        require (std::all_of (take.midi.begin(), take.midi.end(),
+                              [] (const juce::MidiMessage& m) { return std::isfinite (m.getTimeStamp()); }),
+                 captureRefusedMessage);
+    else
+        require (std::all_of (take.audio.begin(), take.audio.end(), [] (float s) { return std::isfinite (s); }),
+                 captureRefusedMessage);
+}
+
+juce::File prepareCaptureFolder()
+{
+    const auto folder = userDataFolder ("Quorelle", "Captures");
+    require (folder != juce::File() && createFoldersPrivately (folder), "Cannot create local capture folder.");
+    return folder;
+}
+
+juce::File newCaptureFile (const juce::File& folder, bool midiRouting)
+{
+    return folder.getChildFile ("Quorelle_capture_" + juce::Uuid().toString() + (midiRouting ? ".mid" : ".wav"));
+}
+
+juce::MidiFile buildCaptureMidiFile (const CaptureRecording& take)
+{
+    juce::MidiMessageSequence track;
+    auto tempo = juce::MidiMessage::tempoMetaEvent (static_cast<int> (microsecondsPerMinute / take.bpm));
+    tempo.setTimeStamp (0.0);
+    track.addEvent (tempo);
+
+    double bpm = take.bpm;
+    double previousSeconds = 0.0;
+    double tick = 0.0;
+    double lastTick = 0.0;
+    for (auto message : take.midi)
+    {
+        const auto seconds = message.getTimeStamp();
+        tick += ticksFor (seconds - previousSeconds, bpm);
+        message.setTimeStamp (tick);
+        lastTick = std::max (lastTick, tick);
+        if (message.isTempoMetaEvent() && message.getTempoSecondsPerQuarterNote() > 0.0)
+            bpm = 60.0 / message.getTempoSecondsPerQuarterNote();
+        previousSeconds = seconds;
+        track.addEvent (message);
+    }
+
+    const auto takeSeconds = static_cast<double> (take.audio.size()) / take.sampleRate;
+    // The file writer rounds ticks; one whole tick past the last message's
+    // rounded tick keeps a note that starts there from closing on its start.
+    const auto endTick = std::max (tick + ticksFor (takeSeconds - previousSeconds, bpm), std::ceil (lastTick) + 1.0);
+    for (int channel = 1; channel <= midiChannels; ++channel)
+        for (int note = 0; note < midiNotes; ++note)
+        {
+            auto off = juce::MidiMessage::noteOff (channel, note, static_cast<juce::uint8> (0));
+            off.setTimeStamp (endTick);
+            track.addEvent (off);
+        }
+    track.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (captureTicksPerQuarter);
+    file.addTrack (track);
+    return file;
+}
+
+void writeCaptureFile (const CaptureRecording& take, const juce::File& target)
+{
+    const auto bytes = take.midiRouting ? midiBytes (take) : wavBytes (take);
+    const char* const cannotSave = take.midiRouting ? "Cannot save MIDI capture." : "Cannot save WAV capture.";
+    const char* const writeFailed = take.midiRouting ? "Cannot save MIDI capture." : "WAV capture write failed.";
+    switch (replaceFileContent (target, bytes.getData(), bytes.getSize()))
+    {
+    case ReplacementOutcome::replaced:
+        return;
+    case ReplacementOutcome::cannotOpen:
+        throw std::runtime_error (cannotSave);
+    case ReplacementOutcome::writeFailed:
+    case ReplacementOutcome::flushFailed:
+        throw std::runtime_error (writeFailed);
+    case ReplacementOutcome::renameFailed:
+        break;
+    }
+    throw std::runtime_error ("Cannot commit local capture.");
+}
+
+juce::File storeCapture (const CaptureRecording& take)
+{
+    checkCaptureRecording (take);
+    const auto target = newCaptureFile (prepareCaptureFolder(), take.midiRouting);
+    writeCaptureFile (take, target);
+    return target;
+}
+
+SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
+                              const CancelTest& isCancelled, const SessionEngine& engine)
+{
+    SessionState next;
+    next.tempoOverride = hostBpm >= minCaptureBpm ? 0.0 : bpm;
+    next.tonicOverride = committed.sources.empty() ? committed.tonicOverride : -1;
+
+    auto source = engine.importSource (stored, bpm, isCancelled);
+    source.hostTempo = hostBpm;
+    next.sources.push_back (std::move (source));
+    next.analysis = engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);
+    return next;
+}
+
+} // namespace quorelle
