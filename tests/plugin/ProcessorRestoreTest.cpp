@@ -1,3 +1,4 @@
+#include "HostStateBlocks.h"
 #include "RestoreFixture.h"
 
 #include "plugin/QuorelleProcessor.h"
@@ -9,9 +10,7 @@ namespace
 {
 juce::MemoryBlock stateOf (QuorelleProcessor& processor)
 {
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
+    return savedStateOf (processor);
 }
 
 void setState (QuorelleProcessor& processor, const juce::MemoryBlock& block)
