@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the unit tests of the release build, then the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer (clang), and a
-# short run of each fuzz target. Any failure or crash fails the script.
+# Builds and runs every test: the release build's tests (unit, controller,
+# plug-in, editor components, about and support, the bundle in JUCE's VST3
+# hosting and in headless Ardour), then the same tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer (clang) with a short run of each fuzz target,
+# then the thread tests under ThreadSanitizer. Any failure or crash fails the
+# script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -16,3 +19,5 @@ CC=clang CXX=clang++ configure build-check \
     -DQUORELLE_BUILD_BENCHMARKS=OFF
 cmake --build build-check
 ctest --test-dir build-check --output-on-failure -j "$jobs"
+
+scripts/test-threads.sh
