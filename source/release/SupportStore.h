@@ -1,0 +1,40 @@
+#pragma once
+
+#include "release/FileLock.h"
+#include "release/SupportState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace miravolteks::release
+{
+
+// One instance's view of the shared reminder schedule. Every read-modify-write
+// of the state file runs under "support-state.lock"; the instance whose card is
+// visible holds "support-visible.lock" until it releases it or goes. Both are
+// taken without waiting: a busy lock postpones the card, never the thread.
+class SupportStore
+{
+public:
+    explicit SupportStore (juce::File sharedFolder) : folder (std::move (sharedFolder)) {}
+
+    // Records this sighting and answers whether the card may show now; when it
+    // may, this store keeps the visible lock.
+    bool shouldShow (std::int64_t now);
+
+    // Records the user's answer to a visible card: postponed by seven days from
+    // now, or dismissed for good. True when the answer stands in the file (or
+    // the clock is behind, so nothing new is due); false when it could not be read or written.
+    bool recordClose (std::int64_t now, bool forever);
+
+    bool holdsVisibleLock() const noexcept { return visibleLock.has_value(); }
+    void releaseVisibleLock() noexcept { visibleLock.reset(); }
+
+private:
+    juce::File folder;
+    std::optional<FileLock> visibleLock;
+};
+
+} // namespace miravolteks::release

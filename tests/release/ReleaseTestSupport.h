@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace miravolteks::release::test
+{
+
+// The smallest processor a plug-in wrapper could create, with the wrapper
+// type the test chooses (the wrappers set it the same way before construction).
+class StandInProcessor : public juce::AudioProcessor
+{
+public:
+    explicit StandInProcessor (WrapperType type) : juce::AudioProcessor (typeForNextProcessor (type)) {}
+
+    const juce::String getName() const override { return "Stand-in"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    static BusesProperties typeForNextProcessor (WrapperType type)
+    {
+        setTypeOfNextNewPlugin (type);
+        return BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    }
+};
+
+class StandInEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit StandInEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner) {}
+};
+
+// Sets or clears an environment variable for one test and restores it after.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* nameToSet, const std::optional<std::string>& value) : name (nameToSet)
+    {
+        if (const char* old = std::getenv (name))
+            previous = old;
+        if (value)
+            ::setenv (name, value->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous)
+            ::setenv (name, previous->c_str(), 1);
+        else
+            ::unsetenv (name);
+    }
+
+    ScopedEnvironment (const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+} // namespace miravolteks::release::test
