@@ -8,6 +8,11 @@ if(QUORELLE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(QUORELLE_TSAN)
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 if(QUORELLE_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "The fuzz targets need clang (configure with CXX=clang++)")
