@@ -1,0 +1,297 @@
+// The editor's controls: each is built with its text, id, title, tooltip and
+// look, and wired to its action.
+
+#include "ui/editor/QuorelleEditor.h"
+
+#include "ui/editor/ControlTexts.h"
+
+#include "engine/Engine.h"
+
+namespace
+{
+
+constexpr int sliderTextBoxWidth = 64;
+constexpr int sliderTextBoxHeight = 18;
+constexpr int motionTextBoxWidth = 44;
+
+juce::String indexed (const char* member, int index)
+{
+    return juce::String (member) + "[" + juce::String (index) + "]";
+}
+
+juce::String cardMember (int role, const char* member)
+{
+    return "roleCards[" + juce::String (role) + "]." + member;
+}
+
+juce::Colour roleColour (int role)
+{
+    using namespace look::palette;
+    return juce::Colour (role == 0 ? accent : role == 1 ? roleV2 : roleV3);
+}
+
+} // namespace
+
+void QuorelleEditor::buildHeaderAndSourceRow()
+{
+    addControl (chooseButton, "chooseButton");
+    chooseButton.onClick = [this] { chooseFiles(); };
+
+    addControl (captureButton, "captureButton");
+    captureButton.onClick = [this] { toggleCapture(); };
+
+    look::setIcon (sourcePlayButton, 1, "Audition source audio");
+    sourcePlayButton.setClickingTogglesState (true);
+    addControl (sourcePlayButton, "sourcePlayButton");
+    sourcePlayButton.onClick = [this] { runCommand ("source.play"); };
+
+    addControl (helpButton, "helpButton");
+    helpButton.onClick = [this] { showHelp(); };
+    addControl (settingsButton, "settingsButton");
+    settingsButton.onClick = [this] { settings(); };
+    addControl (undoButton, "undoButton");
+    undoButton.onClick = [this] { runCommand ("history.undo"); };
+    addControl (redoButton, "redoButton");
+    redoButton.onClick = [this] { runCommand ("history.redo"); };
+    addControl (workspaceButton, "workspaceButton");
+    workspaceButton.onClick = [this] { showWorkspace (0); };
+
+    generateButton.getProperties().set ("primary", true);
+    addControl (generateButton, "generateButton");
+    generateButton.onClick = [this] { runCommand ("composition.generate"); };
+    addControl (cancelButton, "cancelButton");
+    cancelButton.onClick = [this] { runCommand ("operation.cancel"); };
+}
+
+void QuorelleEditor::buildPills()
+{
+    const auto buildRow = [this] (auto& pills, const char* member, const juce::StringArray& texts)
+    {
+        for (int i = 0; i < static_cast<int> (pills.size()); ++i)
+        {
+            auto& pill = pills[static_cast<std::size_t> (i)];
+            pill.setButtonText (texts[i]);
+            pill.getProperties().set ("pill", true);
+            addControl (pill, indexed (member, i));
+            const auto id = pill.getComponentID();
+            pill.onClick = [this, id, i] { onPill (id, i); };
+        }
+    };
+    buildRow (modePills, "modePills", { "Auto", "Arp", "Pad", "Line" });
+    buildRow (voicePills, "voicePills", { "1", "2", "3" });
+    buildRow (logicPills, "logicPills", { "Layer", "Interlock", "Counterpoint", "Call & Response" });
+    buildRow (moodPills, "moodPills", { "Follow Source", "Deep", "Hypnotic", "Mystic", "Transcendent" });
+}
+
+void QuorelleEditor::buildMoodAndPreviewRows()
+{
+    auto& settingsNow = processor.settings;
+
+    moodBlendSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    moodBlendSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    moodBlendSlider.setRange (0.0, 1.0);
+    moodBlendSlider.setValue (settingsNow.moodBlend.load(), juce::dontSendNotification);
+    addControl (moodBlendSlider, "moodBlendSlider");
+    moodBlendSlider.onValueChange = [this] { onOptionControlChanged ("moodBlendSlider"); };
+
+    feelBox.addItemList ({ "Follow Source", "Euclidean", "Polyrhythm 3:4", "Syncopated 16th", "Triplet / Half" }, 1);
+    feelBox.setSelectedId (settingsNow.rhythmFeel.load() + 1, juce::dontSendNotification);
+    addControl (feelBox, "feelBox");
+    feelBox.onChange = [this] { onOptionControlChanged ("feelBox"); };
+
+    scaleBox.addItemList ({ "Auto Scale", "Major", "Minor", "Dorian", "Phrygian", "Harm. Minor", "Mixolydian",
+                            "Lydian", "Pentatonic", "Open 5ths" },
+                          1);
+    scaleBox.setSelectedId (settingsNow.scaleChoice.load() + 1, juce::dontSendNotification);
+    addControl (scaleBox, "scaleBox");
+    scaleBox.onChange = [this] { onOptionControlChanged ("scaleBox"); };
+
+    content.addAndMakeVisible (overview);
+    name (overview, "overview");
+
+    look::setIcon (ensembleButton, 1, "Play or stop ensemble");
+    addControl (ensembleButton, "ensembleButton");
+    ensembleButton.onClick = [this] { togglePreview (-1); };
+    addControl (variateButton, "variateButton");
+    variateButton.onClick = [this] { runCommand ("composition.variate"); };
+    addControl (newIdeaButton, "newIdeaButton");
+    newIdeaButton.onClick = [this] { runCommand ("composition.newIdea"); };
+}
+
+void QuorelleEditor::buildRoleCard (int role)
+{
+    auto& card = roleCards[static_cast<std::size_t> (role)];
+    const auto colour = roleColour (role);
+    const auto n = juce::String (role + 1);
+    const auto vn = "V" + n;
+
+    card.nameLabel.setFont (look::uiFont (13.0f, juce::Font::bold));
+    card.nameLabel.setColour (juce::Label::textColourId, colour);
+    card.nameLabel.setText (vn + "  Part " + n, juce::dontSendNotification);
+    card.badgeLabel.setFont (look::uiFont (10.0f, juce::Font::bold));
+    card.badgeLabel.setColour (juce::Label::textColourId, colour);
+    card.badgeLabel.setJustificationType (juce::Justification::centred);
+    card.descriptionLabel.setFont (look::uiFont (10.8f, juce::Font::plain));
+    card.descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (look::palette::textDim));
+    card.descriptionLabel.setJustificationType (juce::Justification::topLeft);
+    card.lane.roleIndex = role;
+    card.lane.setTitle ("MIDI role " + n + "; drag to DAW");
+    card.lane.onDragStart = [this, role] { exportFile (role, true); };
+
+    for (auto* part : { static_cast<juce::Component*> (&card.nameLabel), static_cast<juce::Component*> (&card.badgeLabel),
+                        static_cast<juce::Component*> (&card.descriptionLabel), static_cast<juce::Component*> (&card.lane) })
+        content.addAndMakeVisible (*part);
+    name (card.nameLabel, cardMember (role, "nameLabel"));
+    name (card.badgeLabel, cardMember (role, "badgeLabel"));
+    name (card.descriptionLabel, cardMember (role, "descriptionLabel"));
+    name (card.lane, cardMember (role, "lane"));
+
+    addControl (card.muteButton, cardMember (role, "muteButton"));
+    card.muteButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".mute"); };
+    addControl (card.soloButton, cardMember (role, "soloButton"));
+    card.soloButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".solo"); };
+
+    look::setIcon (card.lockButton, 3, "Lock " + vn);
+    addControl (card.lockButton, cardMember (role, "lockButton"));
+    card.lockButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".lock"); };
+    look::setIcon (card.varyButton, 2, "Create a variation of " + vn);
+    addControl (card.varyButton, cardMember (role, "varyButton"));
+    card.varyButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".refresh"); };
+    look::setIcon (card.playButton, 1, "Play or stop " + vn);
+    addControl (card.playButton, cardMember (role, "playButton"));
+    card.playButton.onClick = [this, role] { togglePreview (role); };
+    look::setIcon (card.exportRoleButton, 4, "Export MIDI for " + vn);
+    addControl (card.exportRoleButton, cardMember (role, "exportRoleButton"));
+    card.exportRoleButton.onClick = [this, role] { exportFile (role, false); };
+
+    card.dragButton.getProperties().set ("accentOutline", true);
+    card.dragButton.getProperties().set ("roleColour", role);
+    addControl (card.dragButton, cardMember (role, "dragButton"));
+    card.dragButton.onDragStart = [this, role] { exportFile (role, true); };
+}
+
+void QuorelleEditor::buildMacrosAndFooter()
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& slider = macroSliders[static_cast<std::size_t> (i)];
+        slider.setRange (0.0, 1.0);
+        slider.setSliderStyle (i < 3 ? juce::Slider::RotaryHorizontalVerticalDrag : juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, sliderTextBoxWidth, sliderTextBoxHeight);
+        if (i == 3)
+            slider.getProperties().set ("useFilmstrip", true);
+        addControl (slider, indexed ("macroSliders", i));
+    }
+
+    auto& settingsNow = processor.settings;
+    tensionSlider.setRange (0.0, 1.0);
+    tensionSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    tensionSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, sliderTextBoxWidth, sliderTextBoxHeight);
+    tensionSlider.setValue (settingsNow.tensionBias.load(), juce::dontSendNotification);
+    addControl (tensionSlider, "tensionSlider");
+    tensionSlider.onValueChange = [this] { onOptionControlChanged ("tensionSlider"); };
+
+    motionSlider.setRange (0.0, 1.0);
+    motionSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    motionSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, motionTextBoxWidth, sliderTextBoxHeight);
+    motionSlider.setValue (settingsNow.motionBias.load(), juce::dontSendNotification);
+    addControl (motionSlider, "motionSlider");
+    motionSlider.onValueChange = [this] { onOptionControlChanged ("motionSlider"); };
+
+    addControl (identityToggle, "identityToggle");
+    addControl (hostSyncToggle, "hostSyncToggle");
+    addAttachments();
+
+    addControl (advancedButton, "advancedButton");
+    advancedButton.onClick = [this] { toggleAdvanced (! advancedOpen); };
+    addControl (detailsButton, "detailsButton");
+    detailsButton.onClick = [this] { showWorkspace (3); };
+    addControl (exportPartsButton, "exportPartsButton");
+    exportPartsButton.onClick = [this] { exportParts(); };
+    addControl (dragAllButton, "dragAllButton");
+    dragAllButton.onDragStart = [this] { exportFile (-1, true); };
+    exportButton.getProperties().set ("accentOutline", true);
+    addControl (exportButton, "exportButton");
+    exportButton.onClick = [this] { exportFile (-1, false); };
+}
+
+// The attachments take over each slider's range, value and value text from its
+// parameter, and bind the two toggles both ways.
+void QuorelleEditor::addAttachments()
+{
+    auto& parameters = processor.parameters;
+    for (auto& slider : macroSliders)
+        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+            parameters, slider.getComponentID(), slider));
+    buttonAttachments.push_back (
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, "identity.keep", identityToggle));
+    buttonAttachments.push_back (
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, "preview.sync", hostSyncToggle));
+}
+
+void QuorelleEditor::buildDrawer()
+{
+    const juce::StringArray dimensionNames { "Groove", "Notes", "Shape", "Structure" };
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& toggle = dimensionToggles[static_cast<std::size_t> (i)];
+        toggle.setButtonText (dimensionNames[i]);
+        toggle.setToggleState (processor.settings.dimension[static_cast<std::size_t> (i)].load(),
+                               juce::dontSendNotification);
+        drawer.addAndMakeVisible (toggle);
+        name (toggle, indexed ("dimensionToggles", i));
+        toggle.onClick = [this, i] { onOptionControlChanged (indexed ("dimensionToggles", i)); };
+    }
+
+    const auto addToDrawer = [this] (juce::Component& control, const juce::String& layoutName)
+    {
+        addControl (control, layoutName);
+        drawer.addAndMakeVisible (control);
+    };
+
+    centreBox.addItem ("Auto centre", 1);
+    for (int pitchClass = 0; pitchClass < 12; ++pitchClass)
+        centreBox.addItem (quorelle::pitchClassName (pitchClass), pitchClass + 2);
+    centreBox.setSelectedId (1, juce::dontSendNotification);
+    addToDrawer (centreBox, "centreBox");
+
+    bpmEditor.setInputRestrictions (7, "0123456789.");
+    bpmEditor.setText ("0", false);
+    addToDrawer (bpmEditor, "bpmEditor");
+    seedEditor.setInputRestrictions (12, "0123456789");
+    seedEditor.setText ("1", false);
+    addToDrawer (seedEditor, "seedEditor");
+    offsetsEditor.setText ("0", false);
+    addToDrawer (offsetsEditor, "offsetsEditor");
+
+    routingBox.addItem ("Sidechain Audio", 1);
+    routingBox.addItem ("MIDI Input", 2);
+    routingBox.setSelectedId (1, juce::dontSendNotification);
+    drawer.addAndMakeVisible (routingBox);
+    name (routingBox, "routingBox");
+
+    applyButton.getProperties().set ("primary", true);
+    addToDrawer (applyButton, "applyButton");
+    applyButton.onClick = [this] { applyCorrections(); };
+    addToDrawer (doneButton, "doneButton");
+    doneButton.onClick = [this] { toggleAdvanced (false); };
+
+    const juce::StringArray labelTexts { "CENTRE OVERRIDE",
+                                         "BPM (0 = AUTO)",
+                                         "SEED",
+                                         "CAPTURE ROUTING",
+                                         "SOURCE OFFSETS (BEATS)",
+                                         "VARIATE DIMENSIONS",
+                                         "SOURCE CORRECTIONS & VARIATION MASK" };
+    for (int i = 0; i < 7; ++i)
+    {
+        auto& label = drawerLabels[static_cast<std::size_t> (i)];
+        const bool heading = i == 6;
+        label.setText (labelTexts[i], juce::dontSendNotification);
+        label.setFont (look::uiFont (heading ? 12.5f : 10.0f, juce::Font::bold));
+        label.setColour (juce::Label::textColourId,
+                         juce::Colour (heading ? look::palette::accent : look::palette::textDim));
+        drawer.addAndMakeVisible (label);
+        name (label, indexed ("drawerLabels", i));
+    }
+}
