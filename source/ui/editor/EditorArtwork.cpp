@@ -3,27 +3,26 @@
 
 #include "ui/editor/QuorelleEditor.h"
 
+#include "ui/theme/ButtonIcons.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/UiFont.h"
+
 #include "ui/editor/EditorLayout.h"
 
 namespace
 {
 
-namespace palette = look::palette;
+namespace palette = quorelle::ui::palette;
 
-juce::Colour colour (juce::uint32 argb)
+juce::Colour colour (juce::Colour plain)
 {
-    return juce::Colour (argb);
-}
-
-juce::Colour roleColour (int role)
-{
-    return colour (role == 0 ? palette::accent : role == 1 ? palette::roleV2 : palette::roleV3);
+    return plain;
 }
 
 void text (juce::Graphics& g, const juce::String& line, float height, bool bold, juce::Colour textColour,
            juce::Rectangle<int> area, juce::Justification justification = juce::Justification::centredLeft)
 {
-    g.setFont (look::uiFont (height, bold ? juce::Font::bold : juce::Font::plain));
+    g.setFont (quorelle::ui::uiFont (height, bold ? juce::Font::bold : juce::Font::plain));
     g.setColour (textColour);
     g.drawText (line, area, justification, true);
 }
@@ -50,7 +49,7 @@ void QuorelleEditor::paint (juce::Graphics& g)
 
 void QuorelleEditor::paintHeader (juce::Graphics& g) const
 {
-    g.setGradientFill (juce::ColourGradient (colour (0xff13151a), 0.0f, 0.0f, colour (palette::background), 0.0f, 54.0f,
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff13151a), 0.0f, 0.0f, colour (palette::background), 0.0f, 54.0f,
                                              false));
     g.fillRect (0, 0, 1180, 52);
     theme.drawLogo (g, { 20.0f, 12.0f, 188.0f, 26.0f }, 1.0f);
@@ -82,9 +81,9 @@ void QuorelleEditor::paintStrips (juce::Graphics& g) const
     for (int role = 0; role < 3; ++role)
     {
         const auto x = 34.0f + 86.0f * static_cast<float> (role);
-        g.setColour (roleColour (role));
+        g.setColour (quorelle::ui::roleColour (role));
         g.fillEllipse (x, 359.0f, 7.0f, 7.0f);
-        text (g, legend[role], 10.5f, true, roleColour (role), { juce::roundToInt (x) + 10, 355, 76, 15 });
+        text (g, legend[role], 10.5f, true, quorelle::ui::roleColour (role), { juce::roundToInt (x) + 10, 355, 76, 15 });
     }
 
     text (g, "COMPLEMENTARY PARTS", 11.0f, true, colour (palette::text), { 20, 426, 175, 16 });
@@ -109,7 +108,7 @@ void QuorelleEditor::paintCards (juce::Graphics& g) const
     {
         const auto x = 20.0f + 385.0f * static_cast<float> (role);
         const bool used = role < inUse;
-        const auto tone = roleColour (role);
+        const auto tone = quorelle::ui::roleColour (role);
         g.setColour (colour (palette::panel).withAlpha (used ? 1.0f : 0.6f));
         g.fillRoundedRectangle (x, 446.0f, 370.0f, 172.0f, 9.0f);
         g.setColour (used ? tone.withAlpha (0.35f) : colour (palette::outline).withAlpha (0.55f));
@@ -133,7 +132,7 @@ void QuorelleEditor::paintMacroBox (juce::Graphics& g) const
     {
         const auto x = 36 + 214 * k;
         text (g, titles[k], 13.5f, true, colour (palette::text), { x, 650, 96, 20 });
-        g.setFont (look::uiFont (10.5f, juce::Font::plain));
+        g.setFont (quorelle::ui::uiFont (10.5f, juce::Font::plain));
         g.setColour (dim);
         g.drawFittedText (descriptions[k], { x, 672, 98, 34 }, juce::Justification::topLeft, 2);
         if (k < 3)

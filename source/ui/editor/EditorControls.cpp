@@ -3,6 +3,10 @@
 
 #include "ui/editor/QuorelleEditor.h"
 
+#include "ui/theme/ButtonIcons.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/UiFont.h"
+
 #include "ui/editor/ControlTexts.h"
 
 #include "engine/Engine.h"
@@ -24,12 +28,6 @@ juce::String cardMember (int role, const char* member)
     return "roleCards[" + juce::String (role) + "]." + member;
 }
 
-juce::Colour roleColour (int role)
-{
-    using namespace look::palette;
-    return juce::Colour (role == 0 ? accent : role == 1 ? roleV2 : roleV3);
-}
-
 } // namespace
 
 void QuorelleEditor::buildHeaderAndSourceRow()
@@ -40,7 +38,7 @@ void QuorelleEditor::buildHeaderAndSourceRow()
     addControl (captureButton, "captureButton");
     captureButton.onClick = [this] { toggleCapture(); };
 
-    look::setIcon (sourcePlayButton, 1, "Audition source audio");
+    quorelle::ui::setIcon (sourcePlayButton, 1, "Audition source audio");
     sourcePlayButton.setClickingTogglesState (true);
     addControl (sourcePlayButton, "sourcePlayButton");
     sourcePlayButton.onClick = [this] { runCommand ("source.play"); };
@@ -109,7 +107,7 @@ void QuorelleEditor::buildMoodAndPreviewRows()
     content.addAndMakeVisible (overview);
     name (overview, "overview");
 
-    look::setIcon (ensembleButton, 1, "Play or stop ensemble");
+    quorelle::ui::setIcon (ensembleButton, 1, "Play or stop ensemble");
     addControl (ensembleButton, "ensembleButton");
     ensembleButton.onClick = [this] { togglePreview (-1); };
     addControl (variateButton, "variateButton");
@@ -121,18 +119,18 @@ void QuorelleEditor::buildMoodAndPreviewRows()
 void QuorelleEditor::buildRoleCard (int role)
 {
     auto& card = roleCards[static_cast<std::size_t> (role)];
-    const auto colour = roleColour (role);
+    const auto colour = quorelle::ui::roleColour (role);
     const auto n = juce::String (role + 1);
     const auto vn = "V" + n;
 
-    card.nameLabel.setFont (look::uiFont (13.0f, juce::Font::bold));
+    card.nameLabel.setFont (quorelle::ui::uiFont (13.0f, juce::Font::bold));
     card.nameLabel.setColour (juce::Label::textColourId, colour);
     card.nameLabel.setText (vn + "  Part " + n, juce::dontSendNotification);
-    card.badgeLabel.setFont (look::uiFont (10.0f, juce::Font::bold));
+    card.badgeLabel.setFont (quorelle::ui::uiFont (10.0f, juce::Font::bold));
     card.badgeLabel.setColour (juce::Label::textColourId, colour);
     card.badgeLabel.setJustificationType (juce::Justification::centred);
-    card.descriptionLabel.setFont (look::uiFont (10.8f, juce::Font::plain));
-    card.descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (look::palette::textDim));
+    card.descriptionLabel.setFont (quorelle::ui::uiFont (10.8f, juce::Font::plain));
+    card.descriptionLabel.setColour (juce::Label::textColourId, juce::Colour (quorelle::ui::palette::textDim));
     card.descriptionLabel.setJustificationType (juce::Justification::topLeft);
     card.lane.roleIndex = role;
     card.lane.setTitle ("MIDI role " + n + "; drag to DAW");
@@ -151,16 +149,16 @@ void QuorelleEditor::buildRoleCard (int role)
     addControl (card.soloButton, cardMember (role, "soloButton"));
     card.soloButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".solo"); };
 
-    look::setIcon (card.lockButton, 3, "Lock " + vn);
+    quorelle::ui::setIcon (card.lockButton, 3, "Lock " + vn);
     addControl (card.lockButton, cardMember (role, "lockButton"));
     card.lockButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".lock"); };
-    look::setIcon (card.varyButton, 2, "Create a variation of " + vn);
+    quorelle::ui::setIcon (card.varyButton, 2, "Create a variation of " + vn);
     addControl (card.varyButton, cardMember (role, "varyButton"));
     card.varyButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".refresh"); };
-    look::setIcon (card.playButton, 1, "Play or stop " + vn);
+    quorelle::ui::setIcon (card.playButton, 1, "Play or stop " + vn);
     addControl (card.playButton, cardMember (role, "playButton"));
     card.playButton.onClick = [this, role] { togglePreview (role); };
-    look::setIcon (card.exportRoleButton, 4, "Export MIDI for " + vn);
+    quorelle::ui::setIcon (card.exportRoleButton, 4, "Export MIDI for " + vn);
     addControl (card.exportRoleButton, cardMember (role, "exportRoleButton"));
     card.exportRoleButton.onClick = [this, role] { exportFile (role, false); };
 
@@ -288,9 +286,9 @@ void QuorelleEditor::buildDrawer()
         auto& label = drawerLabels[static_cast<std::size_t> (i)];
         const bool heading = i == 6;
         label.setText (labelTexts[i], juce::dontSendNotification);
-        label.setFont (look::uiFont (heading ? 12.5f : 10.0f, juce::Font::bold));
+        label.setFont (quorelle::ui::uiFont (heading ? 12.5f : 10.0f, juce::Font::bold));
         label.setColour (juce::Label::textColourId,
-                         juce::Colour (heading ? look::palette::accent : look::palette::textDim));
+                         juce::Colour (heading ? quorelle::ui::palette::accent : quorelle::ui::palette::textDim));
         drawer.addAndMakeVisible (label);
         name (label, indexed ("drawerLabels", i));
     }

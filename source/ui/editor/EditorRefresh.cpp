@@ -4,6 +4,10 @@
 
 #include "ui/editor/QuorelleEditor.h"
 
+#include "ui/theme/ButtonIcons.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/UiFont.h"
+
 #include "engine/Engine.h"
 
 #include <cmath>
@@ -11,7 +15,7 @@
 namespace
 {
 
-namespace palette = look::palette;
+namespace palette = quorelle::ui::palette;
 
 constexpr int captureIdle = 0;
 constexpr int captureArmed = 1;

@@ -1,5 +1,9 @@
 #include "ui/editor/QuorelleEditor.h"
 
+#include "ui/theme/ButtonIcons.h"
+#include "ui/theme/Palette.h"
+#include "ui/theme/UiFont.h"
+
 #include "ui/editor/ControlTexts.h"
 #include "ui/editor/EditorLayout.h"
 
@@ -46,8 +50,8 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
         buildRoleCard (role);
     buildMacrosAndFooter();
 
-    statusLabel.setFont (look::uiFont (11.5f, juce::Font::plain));
-    statusLabel.setColour (juce::Label::textColourId, juce::Colour (look::palette::textDim));
+    statusLabel.setFont (quorelle::ui::uiFont (11.5f, juce::Font::plain));
+    statusLabel.setColour (juce::Label::textColourId, juce::Colour (quorelle::ui::palette::textDim));
     statusLabel.setInterceptsMouseClicks (false, false);
     content.addAndMakeVisible (statusLabel);
     name (statusLabel, "statusLabel");
@@ -55,10 +59,10 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
     content.addChildComponent (drawer);
     buildDrawer();
 
-    infoLabel.setFont (look::uiFont (11.5f, juce::Font::plain));
-    infoLabel.setColour (juce::Label::textColourId, juce::Colour (look::palette::text));
-    infoLabel.setColour (juce::Label::backgroundColourId, juce::Colour (look::palette::surface));
-    infoLabel.setColour (juce::Label::outlineColourId, juce::Colour (look::palette::accent).withAlpha (0.8f));
+    infoLabel.setFont (quorelle::ui::uiFont (11.5f, juce::Font::plain));
+    infoLabel.setColour (juce::Label::textColourId, juce::Colour (quorelle::ui::palette::text));
+    infoLabel.setColour (juce::Label::backgroundColourId, juce::Colour (quorelle::ui::palette::surface));
+    infoLabel.setColour (juce::Label::outlineColourId, juce::Colour (quorelle::ui::palette::accent).withAlpha (0.8f));
     infoLabel.setBorderSize ({ 8, 8, 8, 8 });
     infoLabel.setInterceptsMouseClicks (false, false);
     content.addChildComponent (infoLabel);

@@ -9,7 +9,12 @@
 #include "plugin/QuorelleProcessor.h"
 #include "release/Reminder.h"
 #include "session/SessionSnapshot.h"
-#include "ui/editor/EditorParts.h"
+#include "ui/cards/DragButton.h"
+#include "ui/cards/RoleCard.h"
+#include "ui/drawer/AdvancedDrawer.h"
+#include "ui/lanes/EnsembleOverview.h"
+#include "ui/sourcepanel/SourcePanel.h"
+#include "ui/theme/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -106,15 +111,15 @@ private:
     miravolteks::release::Reminder reminder;
     juce::StringArray acceptedPatterns;
     QuorelleProcessor& processor;
-    look::Theme theme;
+    quorelle::ui::Theme theme;
     juce::Component content;
-    look::SourcePanel sourcePanel;
-    look::EnsembleOverview overview;
+    quorelle::ui::SourcePanel sourcePanel;
+    quorelle::ui::EnsembleOverview overview;
     juce::TextButton chooseButton { "CHOOSE FILES" }, captureButton { "CAPTURE" }, sourcePlayButton, helpButton { "?" },
         settingsButton { "SET" }, generateButton { "GENERATE" }, cancelButton { "CANCEL" },
         ensembleButton { "ENSEMBLE" }, variateButton { "VARIATE" }, newIdeaButton { "NEW IDEA" },
         exportButton { "EXPORT MIDI" }, undoButton { "UNDO" }, redoButton { "REDO" }, advancedButton { "ADVANCED" };
-    look::DragButton dragAllButton { "DRAG ALL" };
+    quorelle::ui::DragButton dragAllButton { "DRAG ALL" };
     juce::TextButton workspaceButton { "SOURCES / IDEAS" }, exportPartsButton { "EXPORT PARTS" },
         detailsButton { "DETAILS" };
     std::array<juce::TextButton, 4> modePills;
@@ -124,10 +129,10 @@ private:
     juce::Slider moodBlendSlider, tensionSlider, motionSlider;
     juce::ComboBox feelBox, scaleBox;
     juce::Label statusLabel, infoLabel;
-    std::array<look::RoleCard, 3> roleCards;
+    std::array<quorelle::ui::RoleCard, 3> roleCards;
     std::array<juce::Slider, 4> macroSliders;
     juce::ToggleButton identityToggle { "Keep identity" }, hostSyncToggle { "Host sync" };
-    look::AdvancedDrawer drawer;
+    quorelle::ui::AdvancedDrawer drawer;
     juce::ComboBox centreBox, routingBox;
     juce::TextEditor bpmEditor, seedEditor, offsetsEditor;
     juce::TextButton applyButton { "APPLY CORRECTIONS" }, doneButton { "DONE" };
