@@ -28,6 +28,18 @@ juce::String cardMember (int role, const char* member)
     return "roleCards[" + juce::String (role) + "]." + member;
 }
 
+// Tension and Motion read as whole percentages ("45 %"); typed text is read
+// back from its leading number, so "70" and "70 %" both mean 0.7.
+juce::String percentText (double value)
+{
+    return juce::String (juce::roundToInt (value * 100.0)) + " %";
+}
+
+double percentValue (const juce::String& text)
+{
+    return text.getDoubleValue() / 100.0;
+}
+
 } // namespace
 
 void QuorelleEditor::buildHeaderAndSourceRow()
@@ -182,6 +194,11 @@ void QuorelleEditor::buildMacrosAndFooter()
     }
 
     auto& settingsNow = processor.settings;
+    for (auto* percentSlider : { &tensionSlider, &motionSlider })
+    {
+        percentSlider->textFromValueFunction = [] (double value) { return percentText (value); };
+        percentSlider->valueFromTextFunction = [] (const juce::String& text) { return percentValue (text); };
+    }
     tensionSlider.setRange (0.0, 1.0);
     tensionSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     tensionSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, sliderTextBoxWidth, sliderTextBoxHeight);

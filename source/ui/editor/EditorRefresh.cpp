@@ -135,7 +135,13 @@ void QuorelleEditor::refresh()
         return;
     }
 
-    shown = processor.controller.snapshot();
+    showSnapshot (processor.controller.snapshot(), capture);
+}
+
+void QuorelleEditor::showSnapshot (quorelle::SessionSnapshot snapshot, int capture)
+{
+    auto& options = processor.settings;
+    shown = std::move (snapshot);
     lastRevision = static_cast<std::int64_t> (shown.revision);
     lastCaptureState = capture;
 

@@ -55,6 +55,10 @@ public:
     void refresh();
     void syncPills();
 
+    // Rebuilds every text, lane and enabled state from a snapshot of the
+    // session (the refresh does this with the controller's newest one).
+    void showSnapshot (quorelle::SessionSnapshot snapshot, int captureState);
+
     // The control laid out under a name of the layout table ("modePills[2]",
     // "roleCards[1].lane"), or null.
     juce::Component* findControl (const juce::String& name) const;
