@@ -33,9 +33,18 @@ int choiceIndex (juce::AudioProcessorValueTreeState& parameters, const char* id)
     return value != nullptr ? static_cast<int> (value->load()) : 0;
 }
 
+// Fixed decimals with halves away from zero, the same in every locale.
 juce::String decimal (double value, int places)
 {
-    return juce::String (value, places);
+    std::int64_t scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    const auto scaled = std::llround (value * static_cast<double> (scale));
+    const auto magnitude = scaled < 0 ? -scaled : scaled;
+    auto text = juce::String (magnitude / scale);
+    if (places > 0)
+        text << "." << juce::String (magnitude % scale).paddedLeft ('0', places);
+    return scaled < 0 ? "-" + text : text;
 }
 
 } // namespace
