@@ -1,0 +1,121 @@
+// The editor's two costs a user feels: a full repaint of the window showing a
+// large result, and opening the window.
+//     build/bench/editor/quorelle_editor_bench
+
+#include "ui/editor/QuorelleEditor.h"
+
+#include "support/ComposerFixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+
+using namespace quorelle;
+
+constexpr int resultNotes = 8192;
+
+// The 256-bar analysis of the longest source, with a result of three roles that
+// share 8192 notes evenly spread over the whole length.
+SessionSnapshot largeResult (std::uint64_t revision)
+{
+    auto state = test::analysedSession ({ test::longMidiSource() });
+    auto& composition = state.composition;
+    composition.length = state.analysis.bars.empty() ? 983040 : state.analysis.bars.back().end;
+    composition.voiceCount = 3;
+    for (int n = 0; n < resultNotes; ++n)
+    {
+        const auto role = n % 3;
+        const auto slot = n / 3;
+        const auto perRole = (resultNotes + 2) / 3;
+        const auto start = composition.length * slot / perRole;
+        const auto length = std::max<std::int64_t> (composition.length / perRole, 1);
+        composition.roles[static_cast<std::size_t> (role)].notes.push_back (
+            test::note (start, start + length, 48 + 12 * role + (slot * 5) % 19, 60 + slot % 60, role + 1));
+    }
+    for (int role = 0; role < 3; ++role)
+        composition.roles[static_cast<std::size_t> (role)].name = "Role " + juce::String (role + 1);
+    state.hasResult = true;
+
+    SessionSnapshot snapshot;
+    snapshot.state = std::make_shared<const SessionState> (std::move (state));
+    snapshot.status = "Joint composition ready. Preview or export MIDI.";
+    snapshot.revision = revision;
+    return snapshot;
+}
+
+void fullPaintOfALargeResult (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+    state.counters["notes"] = resultNotes;
+}
+BENCHMARK (fullPaintOfALargeResult)->Unit (benchmark::kMillisecond);
+
+// Where the time of a large result goes: the overview and the three lanes alone.
+void paintOfTheNoteViews (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    const juce::StringArray views { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
+    juce::Image image (juce::Image::ARGB, 840, 88, true);
+    for (auto _ : state)
+        for (const auto& name : views)
+        {
+            juce::Graphics g (image);
+            editor.findControl (name)->paintEntireComponent (g, true);
+        }
+}
+BENCHMARK (paintOfTheNoteViews)->Unit (benchmark::kMillisecond);
+
+// The same window without a result: what the knobs, faders and frames cost alone.
+void fullPaintWithoutResult (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+}
+BENCHMARK (fullPaintWithoutResult)->Unit (benchmark::kMillisecond);
+
+void openingTheEditor (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    for (auto _ : state)
+    {
+        QuorelleEditor editor (processor);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+}
+BENCHMARK (openingTheEditor)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
