@@ -242,6 +242,43 @@ TEST (DragThresholds, LaneAndButtonStartOneDragPerPressPastTheirDistance)
     EXPECT_TRUE (button.dragStarted);
 }
 
+// A repaint of a strip (the playhead's, say) skips the notes outside it but
+// must draw every note that reaches into it exactly as a full paint does.
+TEST (NoteViews, APartialRepaintMatchesTheFullPaint)
+{
+    std::vector<Note> notes;
+    for (int i = 0; i < 400; ++i)
+        notes.push_back (noteAt (i * 150, i * 150 + 90 + (i % 7) * 400, 50 + (i * 5) % 24, 40 + i % 80));
+    const auto bars = barsOf (16);
+
+    MidiLane lane;
+    lane.setSize (346, 68);
+    lane.lengthTicks = 16 * bar44;
+    lane.bars = &bars;
+    lane.notes = notes;
+    EnsembleOverview overview;
+    overview.setSize (840, 88);
+    overview.lengthTicks = 16 * bar44;
+    overview.bars = &bars;
+    overview.voiceCount = 1;
+    overview.roleNotes[0] = notes;
+
+    for (juce::Component* component : { static_cast<juce::Component*> (&lane), static_cast<juce::Component*> (&overview) })
+    {
+        const auto full = snapshot (*component);
+        for (const int left : { 0, 37, 150, 201 })
+        {
+            const juce::Rectangle<int> strip (left, 0, 9, component->getHeight());
+            const auto part = component->createComponentSnapshot (strip, true, 1.0f);
+            // The strip's outer columns are left out: antialiasing at a clip edge differs slightly.
+            for (int y = 0; y < strip.getHeight(); ++y)
+                for (int x = 1; x < strip.getWidth() - 1; ++x)
+                    ASSERT_TRUE (coloursNear (part.getPixelAt (x, y), full.getPixelAt (left + x, y), 3))
+                        << left + x << ", " << y;
+        }
+    }
+}
+
 TEST (EnsembleOverview, OnePitchRolesSpanEighteenRows)
 {
     EnsembleOverview overview;

@@ -1,6 +1,7 @@
 #include "ui/lanes/EnsembleOverview.h"
 
 #include "ui/lanes/BarGrid.h"
+#include "ui/lanes/NoteBlocks.h"
 #include "ui/lanes/TickScale.h"
 #include "ui/theme/PanelFrame.h"
 #include "ui/theme/Palette.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace quorelle::ui
 {
@@ -69,19 +71,22 @@ void EnsembleOverview::paint (juce::Graphics& g)
     }
     const auto span = static_cast<float> (std::max (hi - lo + 4, minPitchRows));
 
+    const auto visible = g.getClipBounds().toFloat();
+    auto blocks = std::make_unique<NoteBlocks>();
     for (int r = 0; r < voices; ++r)
     {
-        const auto colour = roleColour (r);
         for (const auto& note : roleNotes[static_cast<std::size_t> (r)])
         {
             const auto extent = noteExtent (area, note.start, note.end, lengthTicks, 2.5f);
-            if (extent.getLength() <= 0.0f)
+            if (extent.getLength() <= 0.0f || extent.getStart() > visible.getRight() || extent.getEnd() < visible.getX())
                 continue;
             const auto row = static_cast<float> (note.pitch - lo + 2) / span;
             const auto y = area.getBottom() - 5.0f - row * (area.getHeight() - 8.0f);
-            g.setColour (colour.withAlpha (0.75f + 0.25f * static_cast<float> (note.velocity) / 127.0f));
-            g.fillRoundedRectangle (extent.getStart(), y, extent.getLength(), 4.5f, 1.5f);
+            blocks->add ({ extent.getStart(), y, extent.getLength(), 4.5f }, 1.5f,
+                         0.75f + 0.25f * static_cast<float> (note.velocity) / 127.0f);
         }
+        // Later roles paint over earlier ones.
+        blocks->fill (g, roleColour (r));
     }
 
     if (playPosition >= 0.0f && playPosition <= 1.0f)

@@ -1,12 +1,14 @@
 #include "ui/lanes/MidiLane.h"
 
 #include "ui/lanes/BarGrid.h"
+#include "ui/lanes/NoteBlocks.h"
 #include "ui/lanes/TickScale.h"
 #include "ui/theme/PanelFrame.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/UiFont.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quorelle::ui
 {
@@ -76,18 +78,20 @@ void MidiLane::paint (juce::Graphics& g)
         g.drawHorizontalLine (juce::roundToInt (0.5f + static_cast<float> (k) * height / 4.0f), 2.5f, width - 1.5f);
 
     const auto alphaBoost = hovered ? 0.15f : 0.0f;
+    const auto visible = g.getClipBounds().toFloat();
+    auto blocks = std::make_unique<NoteBlocks>();
     for (const auto& note : notes)
     {
         const auto extent = noteExtent (area, note.start, note.end, lengthTicks, 2.5f);
-        if (extent.getLength() <= 0.0f)
+        if (extent.getLength() <= 0.0f || extent.getStart() > visible.getRight() || extent.getEnd() < visible.getX())
             continue;
         // A real division: whole-number rows would stack most notes on a few lines.
         const auto row = static_cast<float> (note.pitch - lo + 1) / span;
         const auto y = (height + 0.5f - 6.0f) - row * (height - 10.0f);
         const auto alpha = std::min (0.55f + 0.45f * static_cast<float> (note.velocity) / 127.0f + alphaBoost, 1.0f);
-        g.setColour (colour.withAlpha (alpha));
-        g.fillRoundedRectangle (extent.getStart(), y, extent.getLength(), 4.0f, 1.5f);
+        blocks->add ({ extent.getStart(), y, extent.getLength(), 4.0f }, 1.5f, alpha);
     }
+    blocks->fill (g, colour);
 
     if (playPosition >= 0.0f && playPosition <= 1.0f)
     {

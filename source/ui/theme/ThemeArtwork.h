@@ -20,6 +20,9 @@ struct ThemeArtwork
 // Safe to call from any thread; the first call decodes, later calls return the same images.
 const ThemeArtwork& sharedThemeArtwork();
 
+// Decodes the embedded images afresh; sharedThemeArtwork keeps the one result.
+ThemeArtwork decodeThemeArtwork();
+
 // The logotype is small vector data: each theme parses its own copy. Null when
 // the document does not parse.
 std::unique_ptr<juce::Drawable> createLogo();
