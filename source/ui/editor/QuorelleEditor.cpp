@@ -67,6 +67,10 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
     infoLabel.setInterceptsMouseClicks (false, false);
     content.addChildComponent (infoLabel);
 
+    // Controls styled before they joined the window (a slider's text box is made
+    // when its style is set) pick up the theme's colours now.
+    sendLookAndFeelChange();
+
     advancedOpen = processor.settings.advanced.load();
     drawer.setVisible (advancedOpen);
     advancedButton.setToggleState (advancedOpen, juce::dontSendNotification);
