@@ -143,11 +143,15 @@ TEST (EditorControls, EveryControlCarriesTheIdTitleAndTooltipOfTheTables)
               if (id.isEmpty())
               {
                   const auto tooltip = tooltipOf (control);
+                  // a slider's text box and a combo box's label repeat their owner's tooltip
+                  auto* owner = control.getParentComponent();
+                  if (owner != nullptr && tooltipOf (*owner) == tooltip)
+                      return;
                   if (tooltip.isNotEmpty())
                   {
                       EXPECT_TRUE (idless.contains (tooltip)) << tooltip;
-                      // a slider's text box and a combo box's label repeat their owner's tooltip
-                      seenIdless.addIfNotAlreadyThere (tooltip);
+                      EXPECT_FALSE (seenIdless.contains (tooltip)) << "twice: " << tooltip;
+                      seenIdless.add (tooltip);
                   }
                   return;
               }
