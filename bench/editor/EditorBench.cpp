@@ -61,6 +61,26 @@ void fullPaintOfALargeResult (benchmark::State& state)
 }
 BENCHMARK (fullPaintOfALargeResult)->Unit (benchmark::kMillisecond);
 
+// The same, with the note views redrawn every time, as after a new snapshot or
+// while a playhead moves over them.
+void fullPaintAfterTheNotesChanged (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    const juce::StringArray views { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    for (auto _ : state)
+    {
+        for (const auto& name : views)
+            editor.findControl (name)->repaint();
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+}
+BENCHMARK (fullPaintAfterTheNotesChanged)->Unit (benchmark::kMillisecond);
+
 // Where the time of a large result goes: the overview and the three lanes alone.
 void paintOfTheNoteViews (benchmark::State& state)
 {

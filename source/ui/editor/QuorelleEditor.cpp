@@ -67,6 +67,13 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
     infoLabel.setInterceptsMouseClicks (false, false);
     content.addChildComponent (infoLabel);
 
+    // The note views hold thousands of notes but change only when a snapshot or
+    // a playhead changes them: other repaints of the window (the info box, a
+    // hover nearby, the host exposing the window) reuse their last picture.
+    overview.setBufferedToImage (true);
+    for (auto& card : roleCards)
+        card.lane.setBufferedToImage (true);
+
     // Controls styled before they joined the window (a slider's text box is made
     // when its style is set) pick up the theme's colours now.
     sendLookAndFeelChange();
