@@ -1,5 +1,7 @@
 #include "ui/editor/ControlTexts.h"
 
+#include "ui/editor/EditorLayout.h"
+
 #include <stdexcept>
 
 namespace quorelle::ui
@@ -15,7 +17,7 @@ juce::String roleName (int role)
 void addCardTexts (std::vector<ControlText>& texts, int role)
 {
     const auto vn = roleName (role);
-    const auto member = [role] (const char* name) { return "roleCards[" + juce::String (role) + "]." + name; };
+    const auto member = [role] (const char* name) { return cardControlName (role, name); };
     const auto id = [role] (const char* action) { return "role." + juce::String (role) + "." + action; };
     texts.push_back ({ member ("muteButton"), id ("mute"), {}, "Mute this role in preview (export remains complete)." });
     texts.push_back ({ member ("soloButton"), id ("solo"), {}, "Solo this role in preview." });
@@ -35,7 +37,7 @@ void addPills (std::vector<ControlText>& texts, const char* member, const char* 
     for (int i = 0; i < count; ++i)
     {
         const auto index = juce::String (i);
-        texts.push_back ({ juce::String (member) + "[" + index + "]", juce::String (id) + index, {}, tooltip });
+        texts.push_back ({ indexedControlName (member, i), juce::String (id) + index, {}, tooltip });
     }
 }
 

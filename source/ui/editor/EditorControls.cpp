@@ -8,6 +8,7 @@
 #include "ui/theme/UiFont.h"
 
 #include "ui/editor/ControlTexts.h"
+#include "ui/editor/EditorLayout.h"
 
 #include "engine/Engine.h"
 
@@ -17,16 +18,6 @@ namespace
 constexpr int sliderTextBoxWidth = 64;
 constexpr int sliderTextBoxHeight = 18;
 constexpr int motionTextBoxWidth = 44;
-
-juce::String indexed (const char* member, int index)
-{
-    return juce::String (member) + "[" + juce::String (index) + "]";
-}
-
-juce::String cardMember (int role, const char* member)
-{
-    return "roleCards[" + juce::String (role) + "]." + member;
-}
 
 // Tension and Motion read as whole percentages ("45 %"); typed text is read
 // back from its leading number, so "70" and "70 %" both mean 0.7.
@@ -82,7 +73,7 @@ void QuorelleEditor::buildPills()
             auto& pill = pills[static_cast<std::size_t> (i)];
             pill.setButtonText (texts[i]);
             pill.getProperties().set ("pill", true);
-            addControl (pill, indexed (member, i));
+            addControl (pill, quorelle::ui::indexedControlName (member, i));
             const auto id = pill.getComponentID();
             pill.onClick = [this, id, i] { onPill (id, i); };
         }
@@ -117,7 +108,7 @@ void QuorelleEditor::buildMoodAndPreviewRows()
     scaleBox.onChange = [this] { onOptionControlChanged ("scaleBox"); };
 
     content.addAndMakeVisible (overview);
-    name (overview, "overview");
+    rememberAs (overview, "overview");
 
     quorelle::ui::setIcon (ensembleButton, 1, "Play or stop ensemble");
     addControl (ensembleButton, "ensembleButton");
@@ -151,32 +142,32 @@ void QuorelleEditor::buildRoleCard (int role)
     for (auto* part : { static_cast<juce::Component*> (&card.nameLabel), static_cast<juce::Component*> (&card.badgeLabel),
                         static_cast<juce::Component*> (&card.descriptionLabel), static_cast<juce::Component*> (&card.lane) })
         content.addAndMakeVisible (*part);
-    name (card.nameLabel, cardMember (role, "nameLabel"));
-    name (card.badgeLabel, cardMember (role, "badgeLabel"));
-    name (card.descriptionLabel, cardMember (role, "descriptionLabel"));
-    name (card.lane, cardMember (role, "lane"));
+    rememberAs (card.nameLabel, quorelle::ui::cardControlName (role, "nameLabel"));
+    rememberAs (card.badgeLabel, quorelle::ui::cardControlName (role, "badgeLabel"));
+    rememberAs (card.descriptionLabel, quorelle::ui::cardControlName (role, "descriptionLabel"));
+    rememberAs (card.lane, quorelle::ui::cardControlName (role, "lane"));
 
-    addControl (card.muteButton, cardMember (role, "muteButton"));
+    addControl (card.muteButton, quorelle::ui::cardControlName (role, "muteButton"));
     card.muteButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".mute"); };
-    addControl (card.soloButton, cardMember (role, "soloButton"));
+    addControl (card.soloButton, quorelle::ui::cardControlName (role, "soloButton"));
     card.soloButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".solo"); };
 
     quorelle::ui::setIcon (card.lockButton, 3, "Lock " + vn);
-    addControl (card.lockButton, cardMember (role, "lockButton"));
+    addControl (card.lockButton, quorelle::ui::cardControlName (role, "lockButton"));
     card.lockButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".lock"); };
     quorelle::ui::setIcon (card.varyButton, 2, "Create a variation of " + vn);
-    addControl (card.varyButton, cardMember (role, "varyButton"));
+    addControl (card.varyButton, quorelle::ui::cardControlName (role, "varyButton"));
     card.varyButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".refresh"); };
     quorelle::ui::setIcon (card.playButton, 1, "Play or stop " + vn);
-    addControl (card.playButton, cardMember (role, "playButton"));
+    addControl (card.playButton, quorelle::ui::cardControlName (role, "playButton"));
     card.playButton.onClick = [this, role] { togglePreview (role); };
     quorelle::ui::setIcon (card.exportRoleButton, 4, "Export MIDI for " + vn);
-    addControl (card.exportRoleButton, cardMember (role, "exportRoleButton"));
+    addControl (card.exportRoleButton, quorelle::ui::cardControlName (role, "exportRoleButton"));
     card.exportRoleButton.onClick = [this, role] { exportFile (role, false); };
 
     card.dragButton.getProperties().set ("accentOutline", true);
     card.dragButton.getProperties().set ("roleColour", role);
-    addControl (card.dragButton, cardMember (role, "dragButton"));
+    addControl (card.dragButton, quorelle::ui::cardControlName (role, "dragButton"));
     card.dragButton.onDragStart = [this, role] { exportFile (role, true); };
 }
 
@@ -190,7 +181,7 @@ void QuorelleEditor::buildMacrosAndFooter()
         slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, sliderTextBoxWidth, sliderTextBoxHeight);
         if (i == 3)
             slider.getProperties().set ("useFilmstrip", true);
-        addControl (slider, indexed ("macroSliders", i));
+        addControl (slider, quorelle::ui::indexedControlName ("macroSliders", i));
     }
 
     auto& settingsNow = processor.settings;
@@ -254,8 +245,8 @@ void QuorelleEditor::buildDrawer()
         toggle.setToggleState (processor.settings.dimension[static_cast<std::size_t> (i)].load(),
                                juce::dontSendNotification);
         drawer.addAndMakeVisible (toggle);
-        name (toggle, indexed ("dimensionToggles", i));
-        toggle.onClick = [this, i] { onOptionControlChanged (indexed ("dimensionToggles", i)); };
+        rememberAs (toggle, quorelle::ui::indexedControlName ("dimensionToggles", i));
+        toggle.onClick = [this, i] { onOptionControlChanged (quorelle::ui::indexedControlName ("dimensionToggles", i)); };
     }
 
     const auto addToDrawer = [this] (juce::Component& control, const juce::String& layoutName)
@@ -283,7 +274,7 @@ void QuorelleEditor::buildDrawer()
     routingBox.addItem ("MIDI Input", 2);
     routingBox.setSelectedId (1, juce::dontSendNotification);
     drawer.addAndMakeVisible (routingBox);
-    name (routingBox, "routingBox");
+    rememberAs (routingBox, "routingBox");
 
     applyButton.getProperties().set ("primary", true);
     addToDrawer (applyButton, "applyButton");
@@ -307,6 +298,6 @@ void QuorelleEditor::buildDrawer()
         label.setColour (juce::Label::textColourId,
                          juce::Colour (heading ? quorelle::ui::palette::accent : quorelle::ui::palette::textDim));
         drawer.addAndMakeVisible (label);
-        name (label, indexed ("drawerLabels", i));
+        rememberAs (label, quorelle::ui::indexedControlName ("drawerLabels", i));
     }
 }

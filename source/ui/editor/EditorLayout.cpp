@@ -8,7 +8,7 @@ namespace
 void addCard (std::vector<LayoutSlot>& slots, int card)
 {
     const auto x = 32 + 385 * card;
-    const auto name = [card] (const char* member) { return "roleCards[" + juce::String (card) + "]." + member; };
+    const auto name = [card] (const char* member) { return cardControlName (card, member); };
     slots.push_back ({ name ("nameLabel"), { x, 453, 200, 22 } });
     slots.push_back ({ name ("badgeLabel"), { x + 208, 454, 138, 20 } });
     slots.push_back ({ name ("lane"), { x, 480, 346, 68 } });
@@ -22,11 +22,6 @@ void addCard (std::vector<LayoutSlot>& slots, int card)
     slots.push_back ({ name ("dragButton"), { x + 218, 584, 128, 24 } });
 }
 
-juce::String indexed (const char* member, int index)
-{
-    return juce::String (member) + "[" + juce::String (index) + "]";
-}
-
 std::vector<LayoutSlot> buildLayout()
 {
     std::vector<LayoutSlot> slots {
@@ -38,14 +33,14 @@ std::vector<LayoutSlot> buildLayout()
     };
 
     for (int i = 0; i < 4; ++i)
-        slots.push_back ({ indexed ("modePills", i), { 20 + 59 * i, 212, 56, 32 } });
+        slots.push_back ({ indexedControlName ("modePills", i), { 20 + 59 * i, 212, 56, 32 } });
     for (int i = 0; i < 3; ++i)
-        slots.push_back ({ indexed ("voicePills", i), { 270 + 45 * i, 212, 42, 32 } });
+        slots.push_back ({ indexedControlName ("voicePills", i), { 270 + 45 * i, 212, 42, 32 } });
 
     const juce::Rectangle<int> logic[] = { { 418, 212, 82, 32 }, { 504, 212, 102, 32 }, { 610, 212, 122, 32 },
                                            { 736, 212, 136, 32 } };
     for (int i = 0; i < 4; ++i)
-        slots.push_back ({ indexed ("logicPills", i), logic[i] });
+        slots.push_back ({ indexedControlName ("logicPills", i), logic[i] });
 
     slots.push_back ({ "generateButton", { 888, 204, 272, 42 } });
     slots.push_back ({ "cancelButton", { 1054, 209, 100, 32 } });
@@ -56,7 +51,7 @@ std::vector<LayoutSlot> buildLayout()
                                            { 376, 265, 82, 28 },
                                            { 464, 265, 122, 28 } };
     for (int i = 0; i < 5; ++i)
-        slots.push_back ({ indexed ("moodPills", i), moods[i] });
+        slots.push_back ({ indexedControlName ("moodPills", i), moods[i] });
 
     slots.insert (slots.end(), {
                                    { "moodBlendSlider", { 664, 267, 140, 24 } },
@@ -105,11 +100,21 @@ std::vector<LayoutSlot> buildLayout()
                                });
 
     for (int i = 0; i < 4; ++i)
-        slots.push_back ({ indexed ("dimensionToggles", i), { 164 + 165 * i, 474, 150, 26 } });
+        slots.push_back ({ indexedControlName ("dimensionToggles", i), { 164 + 165 * i, 474, 150, 26 } });
     return slots;
 }
 
 } // namespace
+
+juce::String indexedControlName (const char* member, int index)
+{
+    return juce::String (member) + "[" + juce::String (index) + "]";
+}
+
+juce::String cardControlName (int card, const char* member)
+{
+    return "roleCards[" + juce::String (card) + "]." + member;
+}
 
 const std::vector<LayoutSlot>& editorLayout()
 {

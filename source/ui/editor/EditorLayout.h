@@ -30,6 +30,11 @@ struct LayoutSlot
     juce::Rectangle<int> bounds;
 };
 
+// "modePills[2]": the name of one control of a row.
+juce::String indexedControlName (const char* member, int index);
+// "roleCards[1].lane": the name of a member of a role card.
+juce::String cardControlName (int card, const char* member);
+
 // Every control except the drawer itself (which takes the whole canvas), in the
 // order the layout sets them.
 const std::vector<LayoutSlot>& editorLayout();

@@ -37,7 +37,7 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
     addMouseListener (this, true);
 
     content.addAndMakeVisible (sourcePanel);
-    name (sourcePanel, "sourcePanel");
+    rememberAs (sourcePanel, "sourcePanel");
     sourcePanel.onClick = [this] { chooseFiles(); };
     acceptedPatterns.addTokens (quorelle::sourceFilePatterns(), ";", "");
     sourcePanel.setTitle ("Import source audio or MIDI");
@@ -54,7 +54,7 @@ QuorelleEditor::QuorelleEditor (QuorelleProcessor& owner) : juce::AudioProcessor
     statusLabel.setColour (juce::Label::textColourId, juce::Colour (quorelle::ui::palette::textDim));
     statusLabel.setInterceptsMouseClicks (false, false);
     content.addAndMakeVisible (statusLabel);
-    name (statusLabel, "statusLabel");
+    rememberAs (statusLabel, "statusLabel");
 
     content.addChildComponent (drawer);
     buildDrawer();
@@ -96,7 +96,7 @@ QuorelleEditor::~QuorelleEditor()
     setLookAndFeel (nullptr);
 }
 
-void QuorelleEditor::name (juce::Component& control, const juce::String& layoutName)
+void QuorelleEditor::rememberAs (juce::Component& control, const juce::String& layoutName)
 {
     controlsByName.emplace_back (layoutName, &control);
 }
@@ -128,7 +128,7 @@ void QuorelleEditor::addControl (juce::Component& control, const juce::String& l
         if (text.title.isNotEmpty())
             control.setTitle (text.title);
     }
-    name (control, layoutName);
+    rememberAs (control, layoutName);
 }
 
 juce::Component* QuorelleEditor::findControl (const juce::String& layoutName) const

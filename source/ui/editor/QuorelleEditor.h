@@ -70,7 +70,7 @@ private:
 
     void addControl (juce::Component& control, const juce::String& id, const juce::String& tooltip);
     void addControl (juce::Component& control, const juce::String& layoutName);
-    void name (juce::Component& control, const juce::String& layoutName);
+    void rememberAs (juce::Component& control, const juce::String& layoutName);
 
     // Construction, one step per group of controls.
     void buildHeaderAndSourceRow();
