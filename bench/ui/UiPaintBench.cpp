@@ -107,9 +107,12 @@ void decodeArtwork (benchmark::State& state)
         benchmark::DoNotOptimize (artwork.knobFilmstrip.getWidth());
     }
 }
-BENCHMARK (decodeArtwork)->Unit (benchmark::kMillisecond)->UseRealTime();
+// One iteration each, and one benchmark per process (use --benchmark_filter):
+// only the first decode in a process pays for fresh memory, which is what an
+// opening editor pays; later iterations would reuse the freed pages.
+BENCHMARK (decodeArtwork)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 
-// The knob filmstrip alone, through our decoder and through JUCE's loader.
+// Each filmstrip alone through our decoder, and the knob through JUCE's loader.
 void decodeKnobFilmstrip (benchmark::State& state)
 {
     for (auto _ : state)
@@ -117,7 +120,16 @@ void decodeKnobFilmstrip (benchmark::State& state)
             decodePng (QuorelleArtwork::big_knob_png, static_cast<std::size_t> (QuorelleArtwork::big_knob_pngSize))
                 .getWidth());
 }
-BENCHMARK (decodeKnobFilmstrip)->Unit (benchmark::kMillisecond);
+BENCHMARK (decodeKnobFilmstrip)->Unit (benchmark::kMillisecond)->Iterations (1);
+
+void decodeFaderFilmstrip (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (decodePng (QuorelleArtwork::fader_horizontal_png,
+                                             static_cast<std::size_t> (QuorelleArtwork::fader_horizontal_pngSize))
+                                      .getWidth());
+}
+BENCHMARK (decodeFaderFilmstrip)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 void decodeKnobFilmstripWithJuce (benchmark::State& state)
 {
@@ -126,7 +138,7 @@ void decodeKnobFilmstripWithJuce (benchmark::State& state)
                                                                    static_cast<std::size_t> (QuorelleArtwork::big_knob_pngSize))
                                       .getWidth());
 }
-BENCHMARK (decodeKnobFilmstripWithJuce)->Unit (benchmark::kMillisecond);
+BENCHMARK (decodeKnobFilmstripWithJuce)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 void constructTheme (benchmark::State& state)
 {

@@ -117,17 +117,36 @@ TEST (BarGrid, ZeroLengthOrZeroBeatLengthNeverDividesByZero)
     }
 }
 
-TEST (MidiLane, AOnePitchRoleSpansTwelveRowsAndSitsOnItsRow)
+// A role whose notes share one pitch spans 12 rows in a lane and 18 in the
+// overview, and its note sits on its row: whole-number division of the row by
+// the span would flatten it onto the bottom line.
+TEST (NoteViews, AOnePitchRoleSitsOnItsRowOfTheMinimumSpan)
 {
     MidiLane lane;
     lane.setSize (346, 68);
     lane.lengthTicks = bar44;
     lane.notes = { noteAt (0, bar44, 60) };
-    const auto image = snapshot (lane);
-    // H = 67: the note is one row of twelve above the bottom, its top at
-    // 61.5 - 57 / 12 = 56.75. Whole-number division would put it at 61.5.
-    EXPECT_TRUE (coloursNear (image.getPixelAt (170, 58).withAlpha (1.0f), palette::accent, 40));
-    EXPECT_FALSE (coloursNear (image.getPixelAt (170, 63).withAlpha (1.0f), palette::accent, 60));
+    EnsembleOverview overview;
+    overview.setSize (840, 88);
+    overview.voiceCount = 1;
+    overview.lengthTicks = bar44;
+    overview.roleNotes[0] = lane.notes;
+
+    struct Case
+    {
+        juce::Component* view;
+        juce::Point<int> onNote, belowNote;
+    };
+    // Lane: H = 67, the note's top at 61.5 - 57 / 12 = 56.75 (61.5 with whole rows).
+    // Overview: A = (4.5, 19.5, 831, 65), the top at 84.5 - 5 - 2 / 18 x 57 = 73.17 (79.5).
+    const Case cases[] = { { &lane, { 170, 58 }, { 170, 63 } }, { &overview, { 400, 75 }, { 400, 81 } } };
+    for (const auto& c : cases)
+    {
+        const auto image = snapshot (*c.view);
+        EXPECT_TRUE (coloursNear (image.getPixelAt (c.onNote.x, c.onNote.y).withAlpha (1.0f), palette::accent, 40));
+        EXPECT_FALSE (
+            coloursNear (image.getPixelAt (c.belowNote.x, c.belowNote.y).withAlpha (1.0f), palette::accent, 60));
+    }
 }
 
 TEST (MidiLane, PitchesSpreadOverTheFullHeight)
@@ -277,19 +296,6 @@ TEST (NoteViews, APartialRepaintMatchesTheFullPaint)
                         << left + x << ", " << y;
         }
     }
-}
-
-TEST (EnsembleOverview, OnePitchRolesSpanEighteenRows)
-{
-    EnsembleOverview overview;
-    overview.setSize (840, 88);
-    overview.voiceCount = 1;
-    overview.lengthTicks = bar44;
-    overview.roleNotes[0] = { noteAt (0, bar44, 60) };
-    const auto image = snapshot (overview);
-    // A = (4.5, 19.5, 831, 65): y = 84.5 - 5 - 2 / 18 x 57 = 73.17.
-    EXPECT_TRUE (coloursNear (image.getPixelAt (400, 75).withAlpha (1.0f), palette::accent, 30));
-    EXPECT_FALSE (coloursNear (image.getPixelAt (400, 81).withAlpha (1.0f), palette::accent, 60));
 }
 
 TEST (EnsembleOverview, LaterRolesPaintOverEarlierOnesAndOnlyRequestedRolesShow)

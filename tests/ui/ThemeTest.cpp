@@ -350,6 +350,18 @@ TEST (ThemeFader, FallsBackToThePlainFaderWithoutImageFlagOrWidth)
     EXPECT_EQ (image.getPixelAt (30, 20).getAlpha(), 0);
 }
 
+TEST (ThemeFonts, LabelsKeepTheFontTheyAreGivenAndOthersTakeTheThemes)
+{
+    Theme theme;
+    juce::Label plain;
+    EXPECT_EQ (theme.getLabelFont (plain), uiFont (12.0f, juce::Font::plain));
+    juce::Label name;
+    name.setFont (uiFont (13.0f, juce::Font::bold));
+    EXPECT_EQ (theme.getLabelFont (name), uiFont (13.0f, juce::Font::bold));
+    juce::ComboBox box;
+    EXPECT_EQ (theme.getComboBoxFont (box), uiFont (12.5f, juce::Font::plain));
+}
+
 TEST (ThemeToggle, TheBoxFillsWithTheAccentWhenOn)
 {
     Theme theme;

@@ -208,9 +208,15 @@ juce::Font Theme::getComboBoxFont (juce::ComboBox&)
     return uiFont (12.5f, juce::Font::plain);
 }
 
-juce::Font Theme::getLabelFont (juce::Label&)
+juce::Font Theme::getLabelFont (juce::Label& label)
 {
-    return uiFont (12.0f, juce::Font::plain);
+    // JUCE draws every label in the font this returns, so answering 12 plain
+    // for all would undo the fonts the editor gives its names, badges and
+    // captions: only a label still in JUCE's default font gets the theme's.
+    static const juce::Font juceLabelDefault { 15.0f };
+    if (label.getFont() == juceLabelDefault)
+        return uiFont (12.0f, juce::Font::plain);
+    return label.getFont();
 }
 
 void Theme::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,

@@ -5,6 +5,7 @@
 #include "QuorelleArtwork.h"
 
 #include <future>
+#include <system_error>
 
 namespace quorelle::ui
 {
@@ -21,16 +22,26 @@ juce::Image decodeImage (const char* data, int size)
 
 ThemeArtwork decodeThemeArtwork()
 {
+    const auto decodeFader = []
+    { return decodeImage (QuorelleArtwork::fader_horizontal_png, QuorelleArtwork::fader_horizontal_pngSize); };
+
     // The two filmstrips take about equally long and are independent: decoding
-    // the fader beside the knob halves the wait of the first editor to open.
-    auto fader = std::async (std::launch::async, []
-                             { return decodeImage (QuorelleArtwork::fader_horizontal_png,
-                                                   QuorelleArtwork::fader_horizontal_pngSize); });
+    // the fader beside the knob shortens the wait of the first editor to open.
+    // Without a spare thread the fader is decoded after the knob.
+    std::future<juce::Image> fader;
+    try
+    {
+        fader = std::async (std::launch::async, decodeFader);
+    }
+    catch (const std::system_error&)
+    {
+    }
+
     ThemeArtwork artwork;
     artwork.knobFilmstrip = decodeImage (QuorelleArtwork::big_knob_png, QuorelleArtwork::big_knob_pngSize);
     artwork.knobScale
         = decodeImage (QuorelleArtwork::big_knob_scale_white_png, QuorelleArtwork::big_knob_scale_white_pngSize);
-    artwork.faderFilmstrip = fader.get();
+    artwork.faderFilmstrip = fader.valid() ? fader.get() : decodeFader();
     return artwork;
 }
 

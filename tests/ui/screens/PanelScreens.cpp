@@ -237,15 +237,17 @@ void addCards (Sheet& sheet, const Composition& composition, const TrackDna& dna
         const auto& role = composition.roles[static_cast<std::size_t> (r)];
         card->nameLabel.setText ("V" + juce::String (r + 1) + "  " + (has ? role.name : "Complementary Part " + juce::String (r + 1)),
                                  juce::dontSendNotification);
-        card->nameLabel.setFont (uiFont (13.5f, juce::Font::bold));
-        card->nameLabel.setColour (juce::Label::textColourId, palette::text);
+        card->nameLabel.setFont (uiFont (13.0f, juce::Font::bold));
+        card->nameLabel.setColour (juce::Label::textColourId, roleColour (r));
+        card->badgeLabel.setFont (uiFont (10.0f, juce::Font::bold));
         card->badgeLabel.setText (badges[r], juce::dontSendNotification);
         card->badgeLabel.setJustificationType (juce::Justification::centred);
         card->badgeLabel.setColour (juce::Label::textColourId, roleColour (r));
         card->descriptionLabel.setText (has ? role.description : juce::String ("Select more outputs to compose this part."),
                                         juce::dontSendNotification);
         card->descriptionLabel.setColour (juce::Label::textColourId, palette::textDim);
-        card->descriptionLabel.setFont (uiFont (10.5f, juce::Font::plain));
+        card->descriptionLabel.setFont (uiFont (10.8f, juce::Font::plain));
+        card->descriptionLabel.setJustificationType (juce::Justification::topLeft);
         card->lane.roleIndex = r;
         card->lane.active = has;
         card->lane.bars = &dna.bars;
@@ -355,6 +357,20 @@ int main (int argc, char* argv[])
         sheet.caption ("KNOBS AND FADERS", { 20, 300, 300, 14 });
         sheet.setSize (1180, 440);
         ok = writeSheet (sheet, folder, "controls") && ok;
+    }
+
+    {
+        // The artwork up close, at three times the design size.
+        Sheet sheet (theme, 400, 130);
+        sheet.add (knob (0.0), { 10, 10, 98, 110 });
+        sheet.add (knob (0.62), { 120, 10, 98, 110 });
+        sheet.add (fader (0.4, true, juce::Slider::TextBoxBelow), { 230, 30, 160, 44 });
+        sheet.sendLookAndFeelChange();
+        const auto image = sheet.createComponentSnapshot (sheet.getLocalBounds(), true, 3.0f);
+        const auto file = folder.getChildFile ("artwork-closeup.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out) && ok;
     }
 
     const auto midi = test::analysedMidiLoop();
