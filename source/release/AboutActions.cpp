@@ -107,8 +107,8 @@ void AboutActions::openManual()
 
 void AboutActions::openLicenses()
 {
-    setStatus ("Built with " + juce::SystemStats::getJUCEVersion()
-               + ". See the About text and the Third-Party Notices in the download.");
+    setStatus ("Built with " + juce::SystemStats::getJUCEVersion() +
+               ". See the About text and the Third-Party Notices in the download.");
     services.openLink (juce::URL (licensesAddress()).toString (true), nullptr);
 }
 

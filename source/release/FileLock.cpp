@@ -37,9 +37,11 @@ std::optional<FileLock> acquireLockAt (const char* path) noexcept
     if (descriptor < 0)
         return std::nullopt;
 
-    struct stat status {};
-    if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode)
-        || ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
+    struct stat status
+    {
+    };
+    if (::fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode) ||
+        ::flock (descriptor, LOCK_EX | LOCK_NB) != 0)
     {
         ::close (descriptor);
         return std::nullopt;

@@ -68,17 +68,17 @@ juce::String formatName (juce::AudioProcessor::WrapperType wrapperType)
 
 juce::String aboutText (juce::AudioProcessor::WrapperType wrapperType)
 {
-    return juce::String (productName) + " " + productVersion + "  |  " + formatName (wrapperType) + "  |  "
-           + architecture + "\n" + currentProduct().description + makerLine + tagline;
+    return juce::String (productName) + " " + productVersion + "  |  " + formatName (wrapperType) + "  |  " +
+           architecture + "\n" + currentProduct().description + makerLine + tagline;
 }
 
 juce::String bugReportText (juce::AudioProcessor::WrapperType wrapperType)
 {
-    return juce::String ("Plugin: ") + productName                                         //
-           + "\r\nVersion/build: " + productVersion                                       //
-           + "\r\nOperating system: " + juce::SystemStats::getOperatingSystemName()       //
-           + "\r\nArchitecture: " + architecture                                          //
-           + "\r\nPlugin format: " + formatName (wrapperType)                             //
+    return juce::String ("Plugin: ") + productName                                  //
+           + "\r\nVersion/build: " + productVersion                                 //
+           + "\r\nOperating system: " + juce::SystemStats::getOperatingSystemName() //
+           + "\r\nArchitecture: " + architecture                                    //
+           + "\r\nPlugin format: " + formatName (wrapperType)                       //
            + "\r\nHost and version: [fill in]\r\nType: [Feedback / Bug report]\r\n\r\nMessage:\r\n\r\n"
              "Steps to reproduce (optional):\r\nExpected behaviour:\r\nActual behaviour:\r\n";
 }
@@ -100,10 +100,10 @@ juce::String licensesAddress()
 
 juce::String feedbackMailLink (juce::AudioProcessor::WrapperType wrapperType)
 {
-    const auto subject = juce::String ("[MIRAVOLTEKS] ") + productName + " " + productVersion
-                         + juce::String::fromUTF8 (" \xe2\x80\x93 Feedback / Bug report");
-    return juce::String ("mailto:") + supportEmailAddress + "?subject=" + percentEncode (subject)
-           + "&body=" + percentEncode (bugReportText (wrapperType));
+    const auto subject = juce::String ("[MIRAVOLTEKS] ") + productName + " " + productVersion +
+                         juce::String::fromUTF8 (" \xe2\x80\x93 Feedback / Bug report");
+    return juce::String ("mailto:") + supportEmailAddress + "?subject=" + percentEncode (subject) +
+           "&body=" + percentEncode (bugReportText (wrapperType));
 }
 
 } // namespace miravolteks::release

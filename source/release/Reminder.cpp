@@ -33,7 +33,6 @@ Reminder::Reminder (Services servicesToUse) : services (std::move (servicesToUse
     for (auto* button : { &supportButton, &notNowButton, &neverButton, &closeButton })
     {
         button->setMouseClickGrabsKeyboardFocus (false);
-        button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
     }
 
@@ -125,8 +124,8 @@ void Reminder::update()
     }
 
     const auto& processor = editorRef->processor;
-    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined || processor.isNonRealtime()
-        || supportPageAddress().isEmpty())
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Undefined || processor.isNonRealtime() ||
+        supportPageAddress().isEmpty())
         return;
 
     store = std::make_unique<SupportStore> (services.sharedFolder);

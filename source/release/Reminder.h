@@ -22,10 +22,10 @@ class Reminder : public juce::Component, private juce::ComponentListener
 public:
     struct Services
     {
-        juce::File sharedFolder;                            // empty: the card never shows
-        std::function<std::int64_t()> now;                  // ms since 1970 UTC
-        LinkLauncher openLink;                              // the support page
-        std::function<bool (juce::Component&)> isOnScreen;  // the editor is on a display
+        juce::File sharedFolder;                           // empty: the card never shows
+        std::function<std::int64_t()> now;                 // ms since 1970 UTC
+        LinkLauncher openLink;                             // the support page
+        std::function<bool (juce::Component&)> isOnScreen; // the editor is on a display
     };
 
     // The per-user shared folder, the system clock, xdg-open and the real screen test.

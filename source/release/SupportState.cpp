@@ -103,8 +103,8 @@ std::optional<SupportState> parseSupportState (std::string_view bytes)
         return std::nullopt;
 
     const auto [version, firstSeen, nextDue, lastSeen, dismissed] = fields;
-    if (version != 1 || (dismissed != 0 && dismissed != 1) || firstSeen <= 0 || nextDue < firstSeen
-        || lastSeen < firstSeen)
+    if (version != 1 || (dismissed != 0 && dismissed != 1) || firstSeen <= 0 || nextDue < firstSeen ||
+        lastSeen < firstSeen)
         return std::nullopt;
     return SupportState { firstSeen, nextDue, lastSeen, dismissed == 1 };
 }
@@ -128,7 +128,9 @@ bool readSupportState (const juce::File& folder, SupportState& state)
     const auto path = folder.getChildFile (supportStateFileName).getFullPathName();
     // One descriptor, opened without following a link, answers every question
     // about the file: nothing can be swapped in between a check and the read.
-    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO planted in the file's place must not stall the message
+    // thread in open; fstat then refuses it like any other non-regular file.
+    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0)
     {
         if (errno != ENOENT)
@@ -137,10 +139,12 @@ bool readSupportState (const juce::File& folder, SupportState& state)
         return true;
     }
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     std::string bytes;
-    const bool read = ::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode)
-                      && readWhole (descriptor, bytes, maxSupportStateBytes + 1);
+    const bool read = ::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode) &&
+                      readWhole (descriptor, bytes, maxSupportStateBytes + 1);
     ::close (descriptor);
     if (! read)
         return false;
@@ -156,9 +160,11 @@ bool writeSupportState (const juce::File& folder, const SupportState& state)
 {
     const auto target = folder.getChildFile (supportStateFileName).getFullPathName();
 
-    struct stat status {};
-    if (::lstat (target.toRawUTF8(), &status) == 0
-        && (! S_ISREG (status.st_mode) || ::access (target.toRawUTF8(), W_OK) != 0))
+    struct stat status
+    {
+    };
+    if (::lstat (target.toRawUTF8(), &status) == 0 &&
+        (! S_ISREG (status.st_mode) || ::access (target.toRawUTF8(), W_OK) != 0))
         return false;
 
     std::string temporary = (target + ".tmp-XXXXXX").toStdString();

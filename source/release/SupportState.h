@@ -22,8 +22,8 @@ struct SupportState
 
     bool operator== (const SupportState& other) const noexcept
     {
-        return firstSeen == other.firstSeen && nextDue == other.nextDue && lastSeen == other.lastSeen
-               && dismissed == other.dismissed;
+        return firstSeen == other.firstSeen && nextDue == other.nextDue && lastSeen == other.lastSeen &&
+               dismissed == other.dismissed;
     }
 };
 
@@ -31,7 +31,7 @@ constexpr std::int64_t sevenDaysMs = 604'800'000;
 // The latest time accepted: a due time seven days later still fits in 64 bits.
 constexpr std::int64_t largestAcceptedTimeMs = std::numeric_limits<std::int64_t>::max() - sevenDaysMs;
 
-extern const char* const supportStateFileName;  // "support-v1.txt"
+extern const char* const supportStateFileName;   // "support-v1.txt"
 extern const char* const supportStateLockName;   // "support-state.lock"
 extern const char* const supportVisibleLockName; // "support-visible.lock"
 

@@ -24,9 +24,10 @@ public:
     // may, this store keeps the visible lock.
     bool shouldShow (std::int64_t now);
 
-    // Records the user's answer to a visible card: postponed by seven days from
-    // now, or dismissed for good. True when the answer stands in the file (or
-    // the clock is behind, so nothing new is due); false when it could not be read or written.
+    // Records the user's answer to the visible card: postponed by seven days
+    // from now, or dismissed for good. False when this store shows no card or
+    // the file could not be read or written; a postponement with the clock
+    // behind the recorded time writes nothing and counts as done.
     bool recordClose (std::int64_t now, bool forever);
 
     bool holdsVisibleLock() const noexcept { return visibleLock.has_value(); }

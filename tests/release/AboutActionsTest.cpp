@@ -16,7 +16,8 @@ namespace
 juce::TextButton& buttonWithText (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return *button;
     throw std::runtime_error ("no button " + text.toStdString());
 }
@@ -48,6 +49,20 @@ protected:
     bool linksOpen = true;
 };
 
+// An about block inside the editor of a VST3-wrapped processor.
+struct InVst3Editor
+{
+    explicit InVst3Editor (AboutActions::Services services) : actions (std::move (services))
+    {
+        editor.addAndMakeVisible (actions);
+    }
+    ~InVst3Editor() { editor.removeChildComponent (&actions); }
+
+    test::StandInProcessor processor { juce::AudioProcessor::wrapperType_VST3 };
+    test::StandInEditor editor { processor };
+    AboutActions actions;
+};
+
 const char* const initialStatus = "Full functionality, offline. Take your sound higher.";
 
 TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
@@ -64,7 +79,8 @@ TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
     page.addAndMakeVisible (actions);
     EXPECT_EQ (hostWrapperType (actions), juce::AudioProcessor::wrapperType_VST3);
     EXPECT_EQ (actions.aboutLabelForTesting().getText(), aboutText (juce::AudioProcessor::wrapperType_VST3));
-    EXPECT_EQ (hostWrapperType (editor), juce::AudioProcessor::wrapperType_Undefined) << "the editor itself is not counted";
+    EXPECT_EQ (hostWrapperType (editor), juce::AudioProcessor::wrapperType_Undefined)
+        << "the editor itself is not counted";
 
     page.removeChildComponent (&actions);
     EXPECT_TRUE (actions.aboutLabelForTesting().getText().contains ("Format unavailable"));
@@ -73,31 +89,27 @@ TEST_F (AboutActionsTest, NamesTheFormatOfTheEditorItSitsIn)
 
 TEST_F (AboutActionsTest, TheFeedbackButtonOpensTheEncodedMailLink)
 {
-    test::StandInProcessor processor (juce::AudioProcessor::wrapperType_VST3);
-    test::StandInEditor editor (processor);
-    AboutActions actions (services());
-    editor.addAndMakeVisible (actions);
+    InVst3Editor placed (services());
+    auto& actions = placed.actions;
 
     for (const bool opens : { true, false })
     {
         links.clear();
         linksOpen = opens;
-        EXPECT_EQ (click (actions, "Feedback & Report a Bug"), "If your mail app does not open, choose Copy bug report.");
+        EXPECT_EQ (click (actions, "Feedback & Report a Bug"),
+                   "If your mail app does not open, choose Copy bug report.");
         ASSERT_EQ (links.size(), 1u);
         EXPECT_EQ (links[0], "mailto:support@miravolteks.com?subject="
-                             "%5BMIRAVOLTEKS%5D%20Quorelle%201.0.0%20%E2%80%93%20Feedback%20%2F%20Bug%20report&body="
-                                 + percentEncode (bugReportText (juce::AudioProcessor::wrapperType_VST3)));
+                             "%5BMIRAVOLTEKS%5D%20Quorelle%201.0.0%20%E2%80%93%20Feedback%20%2F%20Bug%20report&body=" +
+                                 percentEncode (bugReportText (juce::AudioProcessor::wrapperType_VST3)));
     }
     EXPECT_TRUE (clipboard.empty());
-    editor.removeChildComponent (&actions);
 }
 
 TEST_F (AboutActionsTest, CopiesTheReportAndTheAddress)
 {
-    test::StandInProcessor processor (juce::AudioProcessor::wrapperType_VST3);
-    test::StandInEditor editor (processor);
-    AboutActions actions (services());
-    editor.addAndMakeVisible (actions);
+    InVst3Editor placed (services());
+    auto& actions = placed.actions;
 
     EXPECT_EQ (click (actions, "Copy bug report"), "Report copied. Review it before sending.");
     EXPECT_EQ (click (actions, "support@miravolteks.com"), "Support email address copied.");
@@ -106,7 +118,6 @@ TEST_F (AboutActionsTest, CopiesTheReportAndTheAddress)
     EXPECT_TRUE (clipboard[0].contains ("\r\nOperating system: Linux\r\n"));
     EXPECT_EQ (clipboard[1], "support@miravolteks.com");
     EXPECT_TRUE (links.empty());
-    editor.removeChildComponent (&actions);
 }
 
 TEST_F (AboutActionsTest, OpensTheWebPagesAndAnswersAFailedManual)
@@ -157,12 +168,9 @@ TEST_F (AboutActionsTest, LaysOutTheTwoButtonRows)
         juce::Rectangle<int> bounds;
     } cells[] = {
         // Row 1: 234, 142 and 224 px cells; row 2: four of 150 px; each inset by 2 x 1 px.
-        { "Feedback & Report a Bug", { 2, 52, 230, 26 } },
-        { "Copy bug report", { 236, 52, 138, 26 } },
-        { "support@miravolteks.com", { 378, 52, 220, 26 } },
-        { "User manual", { 2, 80, 146, 26 } },
-        { "Third-party licenses", { 152, 80, 146, 26 } },
-        { "Website", { 302, 80, 146, 26 } },
+        { "Feedback & Report a Bug", { 2, 52, 230, 26 } },   { "Copy bug report", { 236, 52, 138, 26 } },
+        { "support@miravolteks.com", { 378, 52, 220, 26 } }, { "User manual", { 2, 80, 146, 26 } },
+        { "Third-party licenses", { 152, 80, 146, 26 } },    { "Website", { 302, 80, 146, 26 } },
         { "Support MIRAVOLTEKS", { 452, 80, 146, 26 } },
     };
     for (const auto& cell : cells)

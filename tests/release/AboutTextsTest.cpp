@@ -70,20 +70,19 @@ TEST (AboutText, TheCatalogueHoldsThisProduct)
 
 TEST (BugReport, IsTheTemplateWithCrLfLineEnds)
 {
-    EXPECT_EQ (bugReportText (juce::AudioProcessor::wrapperType_VST3),
-               "Plugin: Quorelle\r\n"
-               "Version/build: 1.0.0\r\n"
-               "Operating system: Linux\r\n"
-               "Architecture: x86_64\r\n"
-               "Plugin format: VST3\r\n"
-               "Host and version: [fill in]\r\n"
-               "Type: [Feedback / Bug report]\r\n"
-               "\r\n"
-               "Message:\r\n"
-               "\r\n"
-               "Steps to reproduce (optional):\r\n"
-               "Expected behaviour:\r\n"
-               "Actual behaviour:\r\n");
+    EXPECT_EQ (bugReportText (juce::AudioProcessor::wrapperType_VST3), "Plugin: Quorelle\r\n"
+                                                                       "Version/build: 1.0.0\r\n"
+                                                                       "Operating system: Linux\r\n"
+                                                                       "Architecture: x86_64\r\n"
+                                                                       "Plugin format: VST3\r\n"
+                                                                       "Host and version: [fill in]\r\n"
+                                                                       "Type: [Feedback / Bug report]\r\n"
+                                                                       "\r\n"
+                                                                       "Message:\r\n"
+                                                                       "\r\n"
+                                                                       "Steps to reproduce (optional):\r\n"
+                                                                       "Expected behaviour:\r\n"
+                                                                       "Actual behaviour:\r\n");
     EXPECT_TRUE (bugReportText (juce::AudioProcessor::wrapperType_Undefined)
                      .contains ("\r\nPlugin format: Format unavailable\r\n"));
 }
