@@ -12,9 +12,22 @@ void QuorelleEditor::showWorkspace (int) {}
 void QuorelleEditor::exportFile (int, bool) {}
 void QuorelleEditor::exportParts() {}
 void QuorelleEditor::applyCorrections() {}
-void QuorelleEditor::runCommand (const juce::String&) {}
-void QuorelleEditor::onPill (const juce::String&, int) {}
-void QuorelleEditor::onOptionControlChanged (const juce::String&) {}
+void QuorelleEditor::toggleSourceAudition() {}
+void QuorelleEditor::undo (bool) {}
+void QuorelleEditor::generate (quorelle::Operation, int) {}
+void QuorelleEditor::cancelCommand() {}
+void QuorelleEditor::toggleMute (int, bool) {}
+void QuorelleEditor::toggleLock (int) {}
+void QuorelleEditor::chooseMode (int) {}
+void QuorelleEditor::chooseVoices (int) {}
+void QuorelleEditor::chooseLogic (int) {}
+void QuorelleEditor::chooseMood (int) {}
+void QuorelleEditor::moodBlendChanged() {}
+void QuorelleEditor::feelChanged() {}
+void QuorelleEditor::scaleChanged() {}
+void QuorelleEditor::tensionChanged() {}
+void QuorelleEditor::motionChanged() {}
+void QuorelleEditor::dimensionToggled (int) {}
 void QuorelleEditor::togglePreview (int) {}
 void QuorelleEditor::toggleAdvanced (bool) {}
 

@@ -44,29 +44,29 @@ void QuorelleEditor::buildHeaderAndSourceRow()
     quorelle::ui::setIcon (sourcePlayButton, 1, "Audition source audio");
     sourcePlayButton.setClickingTogglesState (true);
     addControl (sourcePlayButton, "sourcePlayButton");
-    sourcePlayButton.onClick = [this] { runCommand ("source.play"); };
+    sourcePlayButton.onClick = [this] { toggleSourceAudition(); };
 
     addControl (helpButton, "helpButton");
     helpButton.onClick = [this] { showHelp(); };
     addControl (settingsButton, "settingsButton");
     settingsButton.onClick = [this] { settings(); };
     addControl (undoButton, "undoButton");
-    undoButton.onClick = [this] { runCommand ("history.undo"); };
+    undoButton.onClick = [this] { undo (false); };
     addControl (redoButton, "redoButton");
-    redoButton.onClick = [this] { runCommand ("history.redo"); };
+    redoButton.onClick = [this] { undo (true); };
     addControl (workspaceButton, "workspaceButton");
     workspaceButton.onClick = [this] { showWorkspace (0); };
 
     generateButton.getProperties().set ("primary", true);
     addControl (generateButton, "generateButton");
-    generateButton.onClick = [this] { runCommand ("composition.generate"); };
+    generateButton.onClick = [this] { generate (quorelle::Operation::Generate, -1); };
     addControl (cancelButton, "cancelButton");
-    cancelButton.onClick = [this] { runCommand ("operation.cancel"); };
+    cancelButton.onClick = [this] { cancelCommand(); };
 }
 
 void QuorelleEditor::buildPills()
 {
-    const auto buildRow = [this] (auto& pills, const char* member, const juce::StringArray& texts)
+    const auto buildRow = [this] (auto& pills, const char* member, const juce::StringArray& texts, auto choose)
     {
         for (int i = 0; i < static_cast<int> (pills.size()); ++i)
         {
@@ -74,14 +74,15 @@ void QuorelleEditor::buildPills()
             pill.setButtonText (texts[i]);
             pill.getProperties().set ("pill", true);
             addControl (pill, quorelle::ui::indexedControlName (member, i));
-            const auto id = pill.getComponentID();
-            pill.onClick = [this, id, i] { onPill (id, i); };
+            pill.onClick = [this, choose, i] { (this->*choose) (i); };
         }
     };
-    buildRow (modePills, "modePills", { "Auto", "Arp", "Pad", "Line" });
-    buildRow (voicePills, "voicePills", { "1", "2", "3" });
-    buildRow (logicPills, "logicPills", { "Layer", "Interlock", "Counterpoint", "Call & Response" });
-    buildRow (moodPills, "moodPills", { "Follow Source", "Deep", "Hypnotic", "Mystic", "Transcendent" });
+    buildRow (modePills, "modePills", { "Auto", "Arp", "Pad", "Line" }, &QuorelleEditor::chooseMode);
+    buildRow (voicePills, "voicePills", { "1", "2", "3" }, &QuorelleEditor::chooseVoices);
+    buildRow (logicPills, "logicPills", { "Layer", "Interlock", "Counterpoint", "Call & Response" },
+              &QuorelleEditor::chooseLogic);
+    buildRow (moodPills, "moodPills", { "Follow Source", "Deep", "Hypnotic", "Mystic", "Transcendent" },
+              &QuorelleEditor::chooseMood);
 }
 
 void QuorelleEditor::buildMoodAndPreviewRows()
@@ -93,19 +94,19 @@ void QuorelleEditor::buildMoodAndPreviewRows()
     moodBlendSlider.setRange (0.0, 1.0);
     moodBlendSlider.setValue (settingsNow.moodBlend.load(), juce::dontSendNotification);
     addControl (moodBlendSlider, "moodBlendSlider");
-    moodBlendSlider.onValueChange = [this] { onOptionControlChanged ("moodBlendSlider"); };
+    moodBlendSlider.onValueChange = [this] { moodBlendChanged(); };
 
     feelBox.addItemList ({ "Follow Source", "Euclidean", "Polyrhythm 3:4", "Syncopated 16th", "Triplet / Half" }, 1);
     feelBox.setSelectedId (settingsNow.rhythmFeel.load() + 1, juce::dontSendNotification);
     addControl (feelBox, "feelBox");
-    feelBox.onChange = [this] { onOptionControlChanged ("feelBox"); };
+    feelBox.onChange = [this] { feelChanged(); };
 
     scaleBox.addItemList ({ "Auto Scale", "Major", "Minor", "Dorian", "Phrygian", "Harm. Minor", "Mixolydian",
                             "Lydian", "Pentatonic", "Open 5ths" },
                           1);
     scaleBox.setSelectedId (settingsNow.scaleChoice.load() + 1, juce::dontSendNotification);
     addControl (scaleBox, "scaleBox");
-    scaleBox.onChange = [this] { onOptionControlChanged ("scaleBox"); };
+    scaleBox.onChange = [this] { scaleChanged(); };
 
     content.addAndMakeVisible (overview);
     rememberAs (overview, "overview");
@@ -114,9 +115,9 @@ void QuorelleEditor::buildMoodAndPreviewRows()
     addControl (ensembleButton, "ensembleButton");
     ensembleButton.onClick = [this] { togglePreview (-1); };
     addControl (variateButton, "variateButton");
-    variateButton.onClick = [this] { runCommand ("composition.variate"); };
+    variateButton.onClick = [this] { generate (quorelle::Operation::Variate, -1); };
     addControl (newIdeaButton, "newIdeaButton");
-    newIdeaButton.onClick = [this] { runCommand ("composition.newIdea"); };
+    newIdeaButton.onClick = [this] { generate (quorelle::Operation::NewIdea, -1); };
 }
 
 void QuorelleEditor::buildRoleCard (int role)
@@ -148,16 +149,16 @@ void QuorelleEditor::buildRoleCard (int role)
     rememberAs (card.lane, quorelle::ui::cardControlName (role, "lane"));
 
     addControl (card.muteButton, quorelle::ui::cardControlName (role, "muteButton"));
-    card.muteButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".mute"); };
+    card.muteButton.onClick = [this, role] { toggleMute (role, false); };
     addControl (card.soloButton, quorelle::ui::cardControlName (role, "soloButton"));
-    card.soloButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".solo"); };
+    card.soloButton.onClick = [this, role] { toggleMute (role, true); };
 
     quorelle::ui::setIcon (card.lockButton, 3, "Lock " + vn);
     addControl (card.lockButton, quorelle::ui::cardControlName (role, "lockButton"));
-    card.lockButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".lock"); };
+    card.lockButton.onClick = [this, role] { toggleLock (role); };
     quorelle::ui::setIcon (card.varyButton, 2, "Create a variation of " + vn);
     addControl (card.varyButton, quorelle::ui::cardControlName (role, "varyButton"));
-    card.varyButton.onClick = [this, role] { runCommand ("role." + juce::String (role) + ".refresh"); };
+    card.varyButton.onClick = [this, role] { generate (quorelle::Operation::Variate, role); };
     quorelle::ui::setIcon (card.playButton, 1, "Play or stop " + vn);
     addControl (card.playButton, quorelle::ui::cardControlName (role, "playButton"));
     card.playButton.onClick = [this, role] { togglePreview (role); };
@@ -195,14 +196,14 @@ void QuorelleEditor::buildMacrosAndFooter()
     tensionSlider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, sliderTextBoxWidth, sliderTextBoxHeight);
     tensionSlider.setValue (settingsNow.tensionBias.load(), juce::dontSendNotification);
     addControl (tensionSlider, "tensionSlider");
-    tensionSlider.onValueChange = [this] { onOptionControlChanged ("tensionSlider"); };
+    tensionSlider.onValueChange = [this] { tensionChanged(); };
 
     motionSlider.setRange (0.0, 1.0);
     motionSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     motionSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, motionTextBoxWidth, sliderTextBoxHeight);
     motionSlider.setValue (settingsNow.motionBias.load(), juce::dontSendNotification);
     addControl (motionSlider, "motionSlider");
-    motionSlider.onValueChange = [this] { onOptionControlChanged ("motionSlider"); };
+    motionSlider.onValueChange = [this] { motionChanged(); };
 
     addControl (identityToggle, "identityToggle");
     addControl (hostSyncToggle, "hostSyncToggle");
@@ -246,7 +247,7 @@ void QuorelleEditor::buildDrawer()
                                juce::dontSendNotification);
         drawer.addAndMakeVisible (toggle);
         rememberAs (toggle, quorelle::ui::indexedControlName ("dimensionToggles", i));
-        toggle.onClick = [this, i] { onOptionControlChanged (quorelle::ui::indexedControlName ("dimensionToggles", i)); };
+        toggle.onClick = [this, i] { dimensionToggled (i); };
     }
 
     const auto addToDrawer = [this] (juce::Component& control, const juce::String& layoutName)

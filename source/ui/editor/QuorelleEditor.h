@@ -106,9 +106,22 @@ private:
     void exportFile (int role, bool drag);
     void exportParts();
     void applyCorrections();
-    void runCommand (const juce::String& controlId);
-    void onPill (const juce::String& controlId, int index);
-    void onOptionControlChanged (const juce::String& control);
+    void toggleSourceAudition();
+    void undo (bool redo);
+    void generate (quorelle::Operation operation, int role);
+    void cancelCommand();
+    void toggleMute (int role, bool solo);
+    void toggleLock (int role);
+    void chooseMode (int pill);
+    void chooseVoices (int pill);
+    void chooseLogic (int pill);
+    void chooseMood (int pill);
+    void moodBlendChanged();
+    void feelChanged();
+    void scaleChanged();
+    void tensionChanged();
+    void motionChanged();
+    void dimensionToggled (int dimension);
     void togglePreview (int role);
     void toggleAdvanced (bool open);
 
