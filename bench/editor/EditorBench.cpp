@@ -45,6 +45,22 @@ SessionSnapshot largeResult (std::uint64_t revision)
     return snapshot;
 }
 
+// The first window of a process also decodes the shared artwork; it must run
+// before anything else here builds a theme.
+void openingTheFirstEditor (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    for (auto _ : state)
+    {
+        QuorelleEditor editor (processor);
+        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+    }
+}
+BENCHMARK (openingTheFirstEditor)->Iterations (1)->Unit (benchmark::kMillisecond);
+
 void fullPaintOfALargeResult (benchmark::State& state)
 {
     QuorelleProcessor processor;
