@@ -39,8 +39,8 @@ inline void waitForCommit (QuorelleProcessor& processor, std::uint64_t since)
 inline void importLoopAndPulse (QuorelleProcessor& processor, const ScratchFolder& folder)
 {
     const auto loop = sixteenBarLoop();
-    const auto midi = folder.write ("Loop.mid", midiFileBytes (loop.notes, { makeTempoEvent (0, 500000),
-                                                                                makeMeterEvent (0, 4, 2) }));
+    const auto midi =
+        folder.write ("Loop.mid", midiFileBytes (loop.notes, { makeTempoEvent (0, 500000), makeMeterEvent (0, 4, 2) }));
     auto pulse = clickTrack (120.0, 8.0, 44100.0);
     addSine (pulse, 110.0, 0.2f);
     const auto wav = folder.write ("Pulse.wav", wavBytes (pulse));

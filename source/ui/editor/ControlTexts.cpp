@@ -19,7 +19,8 @@ void addCardTexts (std::vector<ControlText>& texts, int role)
     const auto vn = roleName (role);
     const auto member = [role] (const char* name) { return cardControlName (role, name); };
     const auto id = [role] (const char* action) { return "role." + juce::String (role) + "." + action; };
-    texts.push_back ({ member ("muteButton"), id ("mute"), {}, "Mute this role in preview (export remains complete)." });
+    texts.push_back (
+        { member ("muteButton"), id ("mute"), {}, "Mute this role in preview (export remains complete)." });
     texts.push_back ({ member ("soloButton"), id ("solo"), {}, "Solo this role in preview." });
     texts.push_back ({ member ("lockButton"), id ("lock"), "Lock " + vn,
                        "Freeze exact MIDI of this role; other roles adapt around it." });
@@ -46,10 +47,14 @@ std::vector<ControlText> buildTexts()
     std::vector<ControlText> texts {
         // Header and source row. On Linux the compressed formats are decoded by
         // FFmpeg, so the tooltip names that instead of a system decoder.
-        { "chooseButton", "source.choose", {},
+        { "chooseButton",
+          "source.choose",
+          {},
           "Import a WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 or MIDI file. M4A, AAC, WMA and MP4 are decoded through "
           "FFmpeg." },
-        { "captureButton", "source.capture", {},
+        { "captureButton",
+          "source.capture",
+          {},
           "Capture routed Sidechain Audio or MIDI into Quorelle (up to 30 seconds). Press again to stop." },
         { "sourcePlayButton", "source.play", "Audition source audio",
           "Audition the loaded audio sample directly inside Quorelle." },
@@ -57,9 +62,13 @@ std::vector<ControlText> buildTexts()
         { "settingsButton", "settings", {}, "UI scale, help and support info." },
         { "undoButton", "history.undo", {}, "Undo the last source import, correction, composition or lock change." },
         { "redoButton", "history.redo", {}, "Redo the next session step." },
-        { "workspaceButton", "workspace", {},
+        { "workspaceButton",
+          "workspace",
+          {},
           "Manage multiple sources, relink files, recall saved ideas, MIDI channels & CC expression." },
-        { "generateButton", "composition.generate", {},
+        { "generateButton",
+          "composition.generate",
+          {},
           "Compose 1, 2 or 3 complementary MIDI voices from one shared musical plan." },
         { "cancelButton", "operation.cancel", {}, "Cancel current analysis/generation and keep previous state." },
     };
@@ -75,19 +84,29 @@ std::vector<ControlText> buildTexts()
     texts.insert (
         texts.end(),
         {
-            { "moodBlendSlider", {}, {},
+            { "moodBlendSlider",
+              {},
+              {},
               "Mood Blend: 0% stays strictly close to Source DNA; 100% applies full Mood Palette character." },
-            { "feelBox", {}, {},
+            { "feelBox",
+              {},
+              {},
               "Rhythmic engine architecture: Follow Source groove, Bjorklund Euclidean, 3:4 Polyrhythm, Syncopated "
               "16th or Triplet." },
-            { "scaleBox", {}, {},
+            { "scaleBox",
+              {},
+              {},
               "Scale constraint: Auto uses detected key/mode or open intervals; choose any scale to guide "
               "composition." },
             { "ensembleButton", "preview.play", "Play or stop ensemble",
               "Play or stop the ensemble mix. Host Sync follows the DAW while its transport runs." },
-            { "variateButton", "composition.variate", {},
+            { "variateButton",
+              "composition.variate",
+              {},
               "Keep the current architectural idea and vary unlocked roles within Deviation." },
-            { "newIdeaButton", "composition.newIdea", {},
+            { "newIdeaButton",
+              "composition.newIdea",
+              {},
               "Explore a genuinely different phrase, rhythm and register architecture fitting the source." },
         });
 
@@ -104,22 +123,36 @@ std::vector<ControlText> buildTexts()
               "Groove: How tightly generated roles follow the source onset pocket & kick." },
             { "macroSliders[3]", "preview.level", "preview.level",
               "Preview Level: Volume of Quorelle's internal 3-timbre preview synth." },
-            { "tensionSlider", {}, {},
+            { "tensionSlider",
+              {},
+              {},
               "Tension: Controls harmonic richness (0% = open 5ths/triads, 50% = 7ths/sus, 100% = "
               "9ths/11ths/colour)." },
-            { "motionSlider", {}, {},
+            { "motionSlider",
+              {},
+              {},
               "Motion: Phrase velocity arcs, subtle swing/microtiming, and CC1/CC11/CC74 sweep depth." },
             { "identityToggle", {}, {}, "Keep source motif contour in generated compositions." },
             { "hostSyncToggle", {}, {}, "Sync preview playback to DAW transport; disable for free-running audition." },
-            { "advancedButton", "advanced", {},
+            { "advancedButton",
+              "advanced",
+              {},
               "Open source corrections (Key, BPM, Seed, Capture Routing, Offsets) and Variation Dimensions." },
-            { "detailsButton", "details", {},
+            { "detailsButton",
+              "details",
+              {},
               "Inspect full TrackDNA telemetry, HPSS/key confidence, joint scores and MIDI event table." },
-            { "exportPartsButton", "export.parts", {},
+            { "exportPartsButton",
+              "export.parts",
+              {},
               "Export each active MIDI role as a separate file into a chosen folder." },
-            { "dragAllButton", "drag.all", {},
+            { "dragAllButton",
+              "drag.all",
+              {},
               "Drag a combined multi-track SMF Type 1 MIDI file directly into your DAW." },
-            { "exportButton", "export.all", {},
+            { "exportButton",
+              "export.all",
+              {},
               "Save a combined Type 1 MIDI file with conductor tempo/meter map and all roles." },
             // The drawer.
             { "centreBox", {}, {}, "Override detected pitch centre without assuming a scale." },

@@ -49,8 +49,8 @@ void QuorelleEditor::paint (juce::Graphics& g)
 
 void QuorelleEditor::paintHeader (juce::Graphics& g) const
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff13151a), 0.0f, 0.0f, colour (palette::background), 0.0f, 54.0f,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (juce::Colour (0xff13151a), 0.0f, 0.0f, colour (palette::background), 0.0f, 54.0f, false));
     g.fillRect (0, 0, 1180, 52);
     theme.drawLogo (g, { 20.0f, 12.0f, 188.0f, 26.0f }, 1.0f);
     g.setColour (colour (palette::outline).brighter (0.25f));
@@ -83,7 +83,8 @@ void QuorelleEditor::paintStrips (juce::Graphics& g) const
         const auto x = 34.0f + 86.0f * static_cast<float> (role);
         g.setColour (quorelle::ui::roleColour (role));
         g.fillEllipse (x, 359.0f, 7.0f, 7.0f);
-        text (g, legend[role], 10.5f, true, quorelle::ui::roleColour (role), { juce::roundToInt (x) + 10, 355, 76, 15 });
+        text (g, legend[role], 10.5f, true, quorelle::ui::roleColour (role),
+              { juce::roundToInt (x) + 10, 355, 76, 15 });
     }
 
     text (g, "COMPLEMENTARY PARTS", 11.0f, true, colour (palette::text), { 20, 426, 175, 16 });

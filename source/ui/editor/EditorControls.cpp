@@ -101,8 +101,8 @@ void QuorelleEditor::buildMoodAndPreviewRows()
     addControl (feelBox, "feelBox");
     feelBox.onChange = [this] { feelChanged(); };
 
-    scaleBox.addItemList ({ "Auto Scale", "Major", "Minor", "Dorian", "Phrygian", "Harm. Minor", "Mixolydian",
-                            "Lydian", "Pentatonic", "Open 5ths" },
+    scaleBox.addItemList ({ "Auto Scale", "Major", "Minor", "Dorian", "Phrygian", "Harm. Minor", "Mixolydian", "Lydian",
+                            "Pentatonic", "Open 5ths" },
                           1);
     scaleBox.setSelectedId (settingsNow.scaleChoice.load() + 1, juce::dontSendNotification);
     addControl (scaleBox, "scaleBox");
@@ -140,8 +140,9 @@ void QuorelleEditor::buildRoleCard (int role)
     card.lane.setTitle ("MIDI role " + n + "; drag to DAW");
     card.lane.onDragStart = [this, role] { exportFile (role, true); };
 
-    for (auto* part : { static_cast<juce::Component*> (&card.nameLabel), static_cast<juce::Component*> (&card.badgeLabel),
-                        static_cast<juce::Component*> (&card.descriptionLabel), static_cast<juce::Component*> (&card.lane) })
+    for (auto* part :
+         { static_cast<juce::Component*> (&card.nameLabel), static_cast<juce::Component*> (&card.badgeLabel),
+           static_cast<juce::Component*> (&card.descriptionLabel), static_cast<juce::Component*> (&card.lane) })
         content.addAndMakeVisible (*part);
     rememberAs (card.nameLabel, quorelle::ui::cardControlName (role, "nameLabel"));
     rememberAs (card.badgeLabel, quorelle::ui::cardControlName (role, "badgeLabel"));
@@ -230,10 +231,10 @@ void QuorelleEditor::addAttachments()
     for (auto& slider : macroSliders)
         sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
             parameters, slider.getComponentID(), slider));
-    buttonAttachments.push_back (
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, "identity.keep", identityToggle));
-    buttonAttachments.push_back (
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (parameters, "preview.sync", hostSyncToggle));
+    buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        parameters, "identity.keep", identityToggle));
+    buttonAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        parameters, "preview.sync", hostSyncToggle));
 }
 
 void QuorelleEditor::buildDrawer()

@@ -25,10 +25,10 @@ void addCard (std::vector<LayoutSlot>& slots, int card)
 std::vector<LayoutSlot> buildLayout()
 {
     std::vector<LayoutSlot> slots {
-        { "workspaceButton", { 766, 12, 148, 28 } },  { "undoButton", { 922, 12, 64, 28 } },
-        { "redoButton", { 992, 12, 64, 28 } },        { "helpButton", { 1064, 12, 36, 28 } },
-        { "settingsButton", { 1106, 12, 54, 28 } },   { "sourcePanel", { 20, 62, 1140, 120 } },
-        { "chooseButton", { 894, 72, 124, 28 } },     { "captureButton", { 1026, 72, 120, 28 } },
+        { "workspaceButton", { 766, 12, 148, 28 } }, { "undoButton", { 922, 12, 64, 28 } },
+        { "redoButton", { 992, 12, 64, 28 } },       { "helpButton", { 1064, 12, 36, 28 } },
+        { "settingsButton", { 1106, 12, 54, 28 } },  { "sourcePanel", { 20, 62, 1140, 120 } },
+        { "chooseButton", { 894, 72, 124, 28 } },    { "captureButton", { 1026, 72, 120, 28 } },
         { "sourcePlayButton", { 34, 112, 34, 32 } },
     };
 
@@ -37,19 +37,18 @@ std::vector<LayoutSlot> buildLayout()
     for (int i = 0; i < 3; ++i)
         slots.push_back ({ indexedControlName ("voicePills", i), { 270 + 45 * i, 212, 42, 32 } });
 
-    const juce::Rectangle<int> logic[] = { { 418, 212, 82, 32 }, { 504, 212, 102, 32 }, { 610, 212, 122, 32 },
-                                           { 736, 212, 136, 32 } };
+    const juce::Rectangle<int> logic[] = {
+        { 418, 212, 82, 32 }, { 504, 212, 102, 32 }, { 610, 212, 122, 32 }, { 736, 212, 136, 32 }
+    };
     for (int i = 0; i < 4; ++i)
         slots.push_back ({ indexedControlName ("logicPills", i), logic[i] });
 
     slots.push_back ({ "generateButton", { 888, 204, 272, 42 } });
     slots.push_back ({ "cancelButton", { 1054, 209, 100, 32 } });
 
-    const juce::Rectangle<int> moods[] = { { 80, 265, 112, 28 },
-                                           { 198, 265, 74, 28 },
-                                           { 278, 265, 92, 28 },
-                                           { 376, 265, 82, 28 },
-                                           { 464, 265, 122, 28 } };
+    const juce::Rectangle<int> moods[] = {
+        { 80, 265, 112, 28 }, { 198, 265, 74, 28 }, { 278, 265, 92, 28 }, { 376, 265, 82, 28 }, { 464, 265, 122, 28 }
+    };
     for (int i = 0; i < 5; ++i)
         slots.push_back ({ indexedControlName ("moodPills", i), moods[i] });
 

@@ -137,9 +137,9 @@ void QuorelleEditor::refresh()
     if (revision == lastRevision && capture == lastCaptureState)
     {
         if (shown.busy)
-            statusLabel.setText ("Analyzing / Composing... "
-                                     + juce::String (juce::roundToInt (processor.controller.progress.load() * 100.0f))
-                                     + "% - Cancel keeps previous state",
+            statusLabel.setText ("Analyzing / Composing... " +
+                                     juce::String (juce::roundToInt (processor.controller.progress.load() * 100.0f)) +
+                                     "% - Cancel keeps previous state",
                                  juce::dontSendNotification);
         return;
     }
@@ -206,8 +206,8 @@ void QuorelleEditor::showEnabledStates (int capture)
     for (auto& pill : moodPills)
         pill.setEnabled (idle);
     const auto requestedVoices = choiceIndex (processor.parameters, "generate.voice_count") + 1;
-    generateButton.setEnabled (idle && ! state.sources.empty() && available && ! state.analysis.tempoConflict
-                               && ! (allLocked && composition.voiceCount >= requestedVoices));
+    generateButton.setEnabled (idle && ! state.sources.empty() && available && ! state.analysis.tempoConflict &&
+                               ! (allLocked && composition.voiceCount >= requestedVoices));
     undoButton.setEnabled (idle && shown.canUndo);
     redoButton.setEnabled (idle && shown.canRedo);
     sourcePanel.busy = shown.busy || capture != captureIdle;
@@ -243,7 +243,8 @@ void QuorelleEditor::showSources()
     juce::StringArray names;
     for (const auto& source : state.sources)
         names.add (source.name);
-    panel.infoLine = names.joinIntoString ("  /  ") + (analysis.audioOnly ? "   [HPSS Audio DNA]" : "   [Exact MIDI DNA]");
+    panel.infoLine =
+        names.joinIntoString ("  /  ") + (analysis.audioOnly ? "   [HPSS Audio DNA]" : "   [Exact MIDI DNA]");
 
     auto key = quorelle::pitchClassName (analysis.tonic);
     if (analysis.mode > 0)
@@ -268,12 +269,14 @@ void QuorelleEditor::showSources()
         if (span < last.ticksPerBeat * last.beats)
         {
             --bars;
-            extra = " + " + decimal (static_cast<double> (span) / static_cast<double> (last.ticksPerBeat), 2) + " beats";
+            extra =
+                " + " + decimal (static_cast<double> (span) / static_cast<double> (last.ticksPerBeat), 2) + " beats";
         }
     }
-    panel.lengthText = "Length: " + juce::String (bars) + " bars" + extra + " ("
-                       + juce::String (analysis.meterNumerator) + "/" + juce::String (analysis.meterDenominator) + ")";
-    panel.moodText = analysis.moods.empty() ? juce::String ("Mood: Follow Source") : "Mood: " + analysis.moods.front().tag;
+    panel.lengthText = "Length: " + juce::String (bars) + " bars" + extra + " (" +
+                       juce::String (analysis.meterNumerator) + "/" + juce::String (analysis.meterDenominator) + ")";
+    panel.moodText =
+        analysis.moods.empty() ? juce::String ("Mood: Follow Source") : "Mood: " + analysis.moods.front().tag;
     panel.repaint();
 }
 
@@ -334,9 +337,9 @@ void QuorelleEditor::showComposition()
 
     std::int64_t grid = 0;
     if (result && state.analysis.audioOnly)
-        grid = composition.plan.rhythmFeel == quorelle::RhythmFeel::TripletHalftime
-                       || (composition.plan.rhythmFeel == quorelle::RhythmFeel::FollowSource
-                           && composition.plan.rhythmPeriod == 320)
+        grid = composition.plan.rhythmFeel == quorelle::RhythmFeel::TripletHalftime ||
+                       (composition.plan.rhythmFeel == quorelle::RhythmFeel::FollowSource &&
+                        composition.plan.rhythmPeriod == 320)
                    ? 320
                    : 240;
 
@@ -357,8 +360,8 @@ void QuorelleEditor::showComposition()
         auto& card = roleCards[static_cast<std::size_t> (r)];
         const bool has = result && r < composition.voiceCount;
         const auto& role = composition.roles[static_cast<std::size_t> (r)];
-        card.nameLabel.setText ("V" + juce::String (r + 1) + "  "
-                                    + (has ? role.name : "Complementary Part " + juce::String (r + 1)),
+        card.nameLabel.setText ("V" + juce::String (r + 1) + "  " +
+                                    (has ? role.name : "Complementary Part " + juce::String (r + 1)),
                                 juce::dontSendNotification);
         card.badgeLabel.setText (has && role.locked ? juce::String ("LOCKED") : juce::String (cardBadges[r]),
                                  juce::dontSendNotification);

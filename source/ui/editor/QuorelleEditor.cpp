@@ -152,7 +152,7 @@ void QuorelleEditor::setUiScale (int percent)
 // host sets are not.
 void QuorelleEditor::mouseUp (const juce::MouseEvent& event)
 {
-    if (event.mouseWasDraggedSinceMouseDown()
-        && dynamic_cast<juce::ResizableCornerComponent*> (event.originalComponent) != nullptr)
+    if (event.mouseWasDraggedSinceMouseDown() &&
+        dynamic_cast<juce::ResizableCornerComponent*> (event.originalComponent) != nullptr)
         processor.settings.editorUserWidth.store (getWidth());
 }

@@ -22,23 +22,27 @@ std::map<juce::String, Expected> expectedControls()
           { "CHOOSE FILES", "Import a WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3 or MIDI file. M4A, AAC, WMA and MP4 are "
                             "decoded through FFmpeg." } },
         { "source.capture",
-          { "CAPTURE", "Capture routed Sidechain Audio or MIDI into Quorelle (up to 30 seconds). Press again to stop." } },
+          { "CAPTURE",
+            "Capture routed Sidechain Audio or MIDI into Quorelle (up to 30 seconds). Press again to stop." } },
         { "source.play", { "Audition source audio", "Audition the loaded audio sample directly inside Quorelle." } },
         { "help", { "?", "Open Guide, Controls, Recipes and About. Escape closes help." } },
         { "settings", { "SET", "UI scale, help and support info." } },
         { "history.undo", { "UNDO", "Undo the last source import, correction, composition or lock change." } },
         { "history.redo", { "REDO", "Redo the next session step." } },
         { "workspace",
-          { "SOURCES / IDEAS", "Manage multiple sources, relink files, recall saved ideas, MIDI channels & CC expression." } },
+          { "SOURCES / IDEAS",
+            "Manage multiple sources, relink files, recall saved ideas, MIDI channels & CC expression." } },
         { "composition.generate",
           { "GENERATE", "Compose 1, 2 or 3 complementary MIDI voices from one shared musical plan." } },
         { "operation.cancel", { "CANCEL", "Cancel current analysis/generation and keep previous state." } },
         { "preview.play",
-          { "Play or stop ensemble", "Play or stop the ensemble mix. Host Sync follows the DAW while its transport runs." } },
+          { "Play or stop ensemble",
+            "Play or stop the ensemble mix. Host Sync follows the DAW while its transport runs." } },
         { "composition.variate",
           { "VARIATE", "Keep the current architectural idea and vary unlocked roles within Deviation." } },
         { "composition.newIdea",
-          { "NEW IDEA", "Explore a genuinely different phrase, rhythm and register architecture fitting the source." } },
+          { "NEW IDEA",
+            "Explore a genuinely different phrase, rhythm and register architecture fitting the source." } },
         { "variation.distance",
           { "variation.distance", "Deviation: How far Variate moves within the existing musical idea." } },
         { "density.bias", { "density.bias", "Density: Event budget and rhythmic breathing room." } },
@@ -64,8 +68,9 @@ std::map<juce::String, Expected> expectedControls()
         table["mode.pill." + juce::String (i)] = { modes[i],
                                                    "Select musical function of the ensemble: Auto, Arp, Pad or Line." };
     for (int i = 0; i < 3; ++i)
-        table["voices.pill." + juce::String (i)] = { juce::String (i + 1),
-                                                     "Compose 1, 2 or 3 complementary MIDI tracks from one shared plan." };
+        table["voices.pill." + juce::String (i)] = {
+            juce::String (i + 1), "Compose 1, 2 or 3 complementary MIDI tracks from one shared plan."
+        };
     const Expected logic[] = {
         { "Layer", "Layer: Vertically separated harmonic stacking and rich voice-led chords." },
         { "Interlock",
@@ -137,7 +142,8 @@ TEST (EditorControls, EveryControlCarriesTheIdTitleAndTooltipOfTheTables)
     const auto idless = expectedIdlessTooltips();
     juce::StringArray seenIds, seenIdless;
 
-    walk (fixture.editor->getContent(), [&] (juce::Component& control)
+    walk (fixture.editor->getContent(),
+          [&] (juce::Component& control)
           {
               const auto id = control.getComponentID();
               if (id.isEmpty())
@@ -185,7 +191,8 @@ TEST (EditorControls, TheMacroSlidersAreBoundToTheirParameters)
     for (const auto* id : { "variation.distance", "density.bias", "groove.adherence", "preview.level" })
     {
         juce::Slider* slider = nullptr;
-        walk (fixture.editor->getContent(), [&] (juce::Component& control)
+        walk (fixture.editor->getContent(),
+              [&] (juce::Component& control)
               {
                   if (control.getComponentID() == id)
                       slider = dynamic_cast<juce::Slider*> (&control);

@@ -14,8 +14,8 @@ TEST (EditorSize, StoredWidthIsHeldToTheLimitsAndTheHeightFollowsTheCanvas)
         int stored, width, height;
     };
     const Case cases[] = {
-        { 500, 960, 667 }, { 4000, 1770, 1230 }, { 1180, 1180, 820 }, { 959, 960, 667 }, { 1771, 1770, 1230 },
-        { 1300, 1300, 903 }, // 903.39
+        { 500, 960, 667 }, { 4000, 1770, 1230 }, { 1180, 1180, 820 },
+        { 959, 960, 667 }, { 1771, 1770, 1230 }, { 1300, 1300, 903 }, // 903.39
         { -5, 960, 667 },
     };
     for (const auto& c : cases)

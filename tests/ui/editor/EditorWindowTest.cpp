@@ -116,12 +116,12 @@ TEST (EditorWindow, PlacesEveryControlAtItsDesignBoundsTimesTheScale)
         juce::Rectangle<int> bounds;
     };
     const Spot spots[] = {
-        { "generateButton", { 888, 204, 272, 42 } },       { "cancelButton", { 1054, 209, 100, 32 } },
-        { "logicPills[3]", { 736, 212, 136, 32 } },        { "voicePills[2]", { 360, 212, 42, 32 } },
-        { "moodPills[4]", { 464, 265, 122, 28 } },         { "roleCards[2].dragButton", { 1020, 584, 128, 24 } },
-        { "roleCards[1].lane", { 417, 480, 346, 68 } },    { "macroSliders[2]", { 132, 636, 98, 110 } },
-        { "macroSliders[3]", { 904, 654, 240, 44 } },      { "dimensionToggles[3]", { 659, 474, 150, 26 } },
-        { "drawerLabels[6]", { 164, 248, 460, 22 } },      { "statusLabel", { 20, 795, 860, 22 } },
+        { "generateButton", { 888, 204, 272, 42 } },    { "cancelButton", { 1054, 209, 100, 32 } },
+        { "logicPills[3]", { 736, 212, 136, 32 } },     { "voicePills[2]", { 360, 212, 42, 32 } },
+        { "moodPills[4]", { 464, 265, 122, 28 } },      { "roleCards[2].dragButton", { 1020, 584, 128, 24 } },
+        { "roleCards[1].lane", { 417, 480, 346, 68 } }, { "macroSliders[2]", { 132, 636, 98, 110 } },
+        { "macroSliders[3]", { 904, 654, 240, 44 } },   { "dimensionToggles[3]", { 659, 474, 150, 26 } },
+        { "drawerLabels[6]", { 164, 248, 460, 22 } },   { "statusLabel", { 20, 795, 860, 22 } },
     };
     for (const auto& spot : spots)
     {
