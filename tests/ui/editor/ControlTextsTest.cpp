@@ -205,6 +205,31 @@ TEST (EditorControls, TheMacroSlidersAreBoundToTheirParameters)
     }
 }
 
+TEST (EditorControls, TheTwoTogglesFollowTheirParametersBothWays)
+{
+    EditorFixture fixture;
+    auto& parameters = fixture.processor.parameters;
+    struct Pair
+    {
+        const char* control;
+        const char* parameter;
+    };
+    for (const auto& pair : { Pair { "identityToggle", "identity.keep" }, Pair { "hostSyncToggle", "preview.sync" } })
+    {
+        auto* toggle = dynamic_cast<juce::ToggleButton*> (fixture.editor->findControl (pair.control));
+        auto* parameter = parameters.getParameter (pair.parameter);
+        ASSERT_TRUE (toggle && parameter) << pair.control;
+        EXPECT_TRUE (toggle->getComponentID().isEmpty()) << pair.control;
+        for (const bool on : { false, true, false })
+        {
+            parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            EXPECT_EQ (toggle->getToggleState(), on) << pair.control;
+        }
+        toggle->setToggleState (true, juce::sendNotificationSync);
+        EXPECT_EQ (parameter->getValue(), 1.0f) << pair.control;
+    }
+}
+
 TEST (EditorControls, TheDrawerHoldsItsFieldsWithTheirLimitsAndStartTexts)
 {
     EditorFixture fixture;
