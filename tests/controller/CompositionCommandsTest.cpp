@@ -1,35 +1,15 @@
 #include "ControllerFixture.h"
 
-#include "session/JsonLineWriter.h"
 #include "session/SessionEnvelope.h"
-#include "session/SessionJsonWriter.h"
 
 namespace quorelle::test
 {
 namespace
 {
-std::string sessionJson (const SessionState& state)
-{
-    return writeJsonLine (sessionToJson (state));
-}
-
 class CompositionCommandsTest : public ControllerTest
 {
 protected:
     void SetUp() override { importCount (1); }
-
-    void expectRefused (const std::function<void (SessionController&)>& command, const juce::String& message)
-    {
-        const auto before = controller().snapshot();
-        const auto envelope = controller().serializedState();
-        const auto taken = settle (command);
-        EXPECT_EQ (taken.status, "Action failed. Previous source and result kept.") << message;
-        EXPECT_EQ (taken.detail, message);
-        EXPECT_EQ (taken.state, before.state);
-        EXPECT_EQ (taken.canUndo, before.canUndo);
-        EXPECT_EQ (taken.canRedo, before.canRedo);
-        EXPECT_EQ (controller().serializedState(), envelope);
-    }
 };
 
 TEST_F (CompositionCommandsTest, GenerateStartsFromTheSessionSeedAndEveryLaterRequestAdvancesIt)

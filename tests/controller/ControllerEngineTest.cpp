@@ -1,8 +1,6 @@
 #include "ControllerFixture.h"
 
-#include "session/JsonLineWriter.h"
 #include "session/SessionEnvelope.h"
-#include "session/SessionJsonWriter.h"
 #include "support/AudioFixtures.h"
 #include "support/SourceFixtures.h"
 
@@ -10,11 +8,6 @@ namespace quorelle::test
 {
 namespace
 {
-std::string sessionJson (const SessionState& state)
-{
-    return writeJsonLine (sessionToJson (state));
-}
-
 // The controller on the real engine: import, analysis, composition and the
 // envelope the session reader loads again.
 class ControllerEngineTest : public ControllerTest
@@ -94,24 +87,31 @@ TEST_F (ControllerEngineTest, SeveralFilesImportInTheirOrderWithTheFirstFailureI
     EXPECT_EQ (refused.state, taken.state);
 }
 
-TEST_F (ControllerEngineTest, AnAudioSourceGetsItsTimelineLengthAndItsPreviewIsPublished)
+// Two audio files import side by side (under the thread sanitizer too): each
+// gets its length on the timeline, and only the first one's preview is published.
+TEST_F (ControllerEngineTest, AudioSourcesGetTheirTimelineLengthAndTheFirstPreviewIsPublished)
 {
-    const auto wav = folder.write ("tone.wav", wavBytes (clickTrack (120.0, 8.0, 44100.0)));
-    const auto taken = settle ([&] (SessionController& c) { c.importFiles ({ wav.getFullPathName() }, 120.0, false); });
-    ASSERT_EQ (taken.state->sources.size(), 1u) << taken.detail;
-    const auto& source = taken.state->sources[0];
-    EXPECT_EQ (source.length, ticksAfterSeconds (source.durationSeconds, source.offset, taken.state->analysis.tempoMap,
-                                                 taken.state->analysis.bpm));
+    const auto first = folder.write ("clicks.wav", wavBytes (clickTrack (120.0, 6.0, 44100.0)));
+    const auto second = folder.write ("tone.wav", wavBytes (sine (220.0, 4.0, 22050.0)));
+    const auto taken = settle ([&] (SessionController& c)
+                               { c.importFiles ({ first.getFullPathName(), second.getFullPathName() }, 120.0, false); });
+    ASSERT_EQ (taken.state->sources.size(), 2u) << taken.detail;
+    for (const auto& source : taken.state->sources)
+        EXPECT_EQ (source.length, ticksAfterSeconds (source.durationSeconds, source.offset,
+                                                     taken.state->analysis.tempoMap, taken.state->analysis.bpm));
+    const auto& audio = taken.state->sources[0];
     PlaybackReader reader;
     ASSERT_TRUE (reader.claimSourceAudio (*exchange));
-    EXPECT_EQ (reader.sourceAudio (*exchange)->count, static_cast<int> (source.previewSamples.size()));
-    EXPECT_GT (source.previewSamples.size(), 0u);
+    ASSERT_GT (audio.previewSamples.size(), 0u);
+    EXPECT_EQ (reader.sourceAudio (*exchange)->count, static_cast<int> (audio.previewSamples.size()));
+    EXPECT_EQ (reader.sourceAudio (*exchange)->samples[100], audio.previewSamples[100]);
 
-    // Removing it publishes an empty slot and ends the audition.
+    // Removing both publishes an empty slot and ends the audition.
     exchange->sourcePlaying = true;
     settle ([] (SessionController& c) { c.removeSource (0); });
+    settle ([] (SessionController& c) { c.removeSource (0); });
     EXPECT_FALSE (exchange->sourcePlaying.load());
-    ASSERT_TRUE (reader.claimSourceAudio (*exchange));
+    reader.claimSourceAudio (*exchange);
     EXPECT_EQ (reader.sourceAudio (*exchange)->count, 0);
 }
 

@@ -13,18 +13,6 @@ namespace
 class SourceCommandsTest : public ControllerTest
 {
 protected:
-    // A refused command leaves the committed session and its envelope alone.
-    void expectRefused (const std::function<void (SessionController&)>& command, const juce::String& message)
-    {
-        const auto before = controller().snapshot();
-        const auto envelope = controller().serializedState();
-        const auto taken = settle (command);
-        EXPECT_EQ (taken.status, "Action failed. Previous source and result kept.") << message;
-        EXPECT_EQ (taken.detail, message);
-        EXPECT_EQ (taken.state, before.state) << message;
-        EXPECT_EQ (controller().serializedState(), envelope) << message;
-    }
-
     int totalImports()
     {
         const std::lock_guard lock (standIn.mutex);
