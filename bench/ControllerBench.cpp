@@ -13,8 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <new>
 #include <memory>
+#include <new>
 #include <thread>
 
 // Bytes live through operator new on every thread (the worker's included),
@@ -160,8 +160,8 @@ void memoryOfSixteenUndoSteps (benchmark::State& state)
     state.counters["envelope_growth_MiB"] = static_cast<double> (bench.envelopeGrowthBytes) / 1048576.0;
     state.counters["composition_MiB"] = static_cast<double> (bench.compositionHeapBytes) / 1048576.0;
     state.counters["state_MiB"] = static_cast<double> (bench.stateHeapBytes) / 1048576.0;
-    state.counters["undo_per_state"] =
-        static_cast<double> (bench.undoHeapBytes) / static_cast<double> (std::max<std::size_t> (1, bench.stateHeapBytes));
+    state.counters["undo_per_state"] = static_cast<double> (bench.undoHeapBytes) /
+                                       static_cast<double> (std::max<std::size_t> (1, bench.stateHeapBytes));
 }
 BENCHMARK (memoryOfSixteenUndoSteps)->Iterations (1);
 

@@ -107,9 +107,10 @@ void fillNotes (PlaybackSlot& slot, const Composition& composition)
             if (slot.eventCount + 2 > maxPlaybackEvents)
                 return;
             const auto index = slot.noteCount++;
-            slot.notes[static_cast<std::size_t> (index)] = { note.start, note.end, note.pitch, note.velocity, role, index };
-            slot.events[static_cast<std::size_t> (slot.eventCount++)] = { note.start, note.pitch, note.velocity, role,
-                                                                          true, index };
+            slot.notes[static_cast<std::size_t> (index)] = { note.start,    note.end, note.pitch,
+                                                             note.velocity, role,     index };
+            slot.events[static_cast<std::size_t> (slot.eventCount++)] = { note.start, note.pitch, note.velocity,
+                                                                          role,       true,       index };
             slot.events[static_cast<std::size_t> (slot.eventCount++)] = { note.end, note.pitch, 0, role, false, index };
         }
     }
@@ -145,7 +146,8 @@ void publishComposition (PlaybackExchange& exchange, const SessionState& state)
 
 void publishSourceAudio (PlaybackExchange& exchange, const SessionState& state)
 {
-    const auto audio = std::find_if (state.sources.begin(), state.sources.end(), [] (const Source& source)
+    const auto audio = std::find_if (state.sources.begin(), state.sources.end(),
+                                     [] (const Source& source)
                                      { return source.kind == audioSourceKind && ! source.previewSamples.empty(); });
     if (audio == state.sources.end())
         exchange.sourcePlaying.exchange (false);

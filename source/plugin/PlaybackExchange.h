@@ -99,13 +99,13 @@ struct SourceAudioSlot
 struct PlaybackExchange
 {
     std::array<PlaybackSlot, compositionSlotCount> slots {}; // worker fills; audio thread reads
-    std::atomic<bool> previewPlaying { false };     // editor, commit and processor write; audio thread and editor read
-    std::atomic<std::int32_t> roleMask { 7 };       // commit writes; audio thread reads; bit k = role k
-    std::atomic<std::int32_t> previewRole { -1 };   // editor writes; audio thread, commit and editor read
+    std::atomic<bool> previewPlaying { false };      // editor, commit and processor write; audio thread and editor read
+    std::atomic<std::int32_t> roleMask { 7 };        // commit writes; audio thread reads; bit k = role k
+    std::atomic<std::int32_t> previewRole { -1 };    // editor writes; audio thread, commit and editor read
     std::atomic<std::uint64_t> previewRequest { 0 }; // editor raises; audio thread reads
-    std::atomic<double> playTick { 0.0 };           // audio thread writes (relaxed); editor reads; -1 when stopped
+    std::atomic<double> playTick { 0.0 };            // audio thread writes (relaxed); editor reads; -1 when stopped
     std::atomic<std::int64_t> publishedLength { 0 }; // worker writes; editor reads
-    std::uint64_t versionCounter = 0;               // worker only
+    std::uint64_t versionCounter = 0;                // worker only
     std::array<SourceAudioSlot, sourceAudioSlotCount> sourceSlots {}; // worker fills; audio thread reads
     std::atomic<bool> sourcePlaying { false };      // editor, worker and processor write; audio thread and editor read
     const float sourceLevel = 0.75f;                // never changed

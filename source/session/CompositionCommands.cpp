@@ -25,9 +25,12 @@ juce::String generatedStatus (Operation operation, int role)
         return "V" + juce::String (role + 1) + " variation ready. Recall previous versions in Sources / Ideas.";
     switch (operation)
     {
-        case Operation::Variate: return "Variation ready. Locked roles preserved.";
-        case Operation::NewIdea: return "New phrase, rhythm and register architecture ready.";
-        case Operation::Generate: break;
+    case Operation::Variate:
+        return "Variation ready. Locked roles preserved.";
+    case Operation::NewIdea:
+        return "New phrase, rhythm and register architecture ready.";
+    case Operation::Generate:
+        break;
     }
     return "Joint composition ready. Preview or export MIDI.";
 }

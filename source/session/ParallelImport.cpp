@@ -14,14 +14,17 @@ namespace
 {
 struct ImportRun
 {
-    explicit ImportRun (int fileCount) : results (static_cast<std::size_t> (fileCount)),
-                                         failures (static_cast<std::size_t> (fileCount)), firstFailure (fileCount) {}
+    explicit ImportRun (int fileCount)
+        : results (static_cast<std::size_t> (fileCount)), failures (static_cast<std::size_t> (fileCount)),
+          firstFailure (fileCount)
+    {
+    }
 
     std::vector<std::optional<Source>> results; // each written by the thread that imported it
     std::vector<std::exception_ptr> failures;
     std::atomic<int> next { 0 };
-    std::atomic<int> firstFailure;  // lowest index that failed so far
-    std::mutex progressMutex;       // keeps the progress calls in order
+    std::atomic<int> firstFailure; // lowest index that failed so far
+    std::mutex progressMutex;      // keeps the progress calls in order
     int done = 0;
 };
 
@@ -48,7 +51,9 @@ void importUntilDone (ImportRun& run, int count, const ImportOne& importOne, con
         {
             run.failures[static_cast<std::size_t> (index)] = std::current_exception();
             auto lowest = run.firstFailure.load();
-            while (index < lowest && ! run.firstFailure.compare_exchange_weak (lowest, index)) {}
+            while (index < lowest && ! run.firstFailure.compare_exchange_weak (lowest, index))
+            {
+            }
         }
     }
 }

@@ -10,7 +10,9 @@ namespace quorelle
 
 void requireRegularFile (const juce::File& file)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     const auto path = file.getFullPathName();
     require (path.isNotEmpty() && ::stat (path.toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode),
              cannotOpenSourceMessage);

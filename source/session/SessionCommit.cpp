@@ -16,9 +16,9 @@ void fixAudioLengths (SessionState& state)
 {
     for (auto& source : state.sources)
         if (source.kind == audioSourceKind && source.durationSeconds > 0.0)
-            source.length = ticksAfterSeconds (source.durationSeconds, source.offset, state.analysis.tempoMap,
-                                               state.analysis.bpm) -
-                            source.offset;
+            source.length =
+                ticksAfterSeconds (source.durationSeconds, source.offset, state.analysis.tempoMap, state.analysis.bpm) -
+                source.offset;
 }
 
 // What the new state and the undo entries really hold: every shared part once.
@@ -61,7 +61,8 @@ std::int32_t audibleRoleMask (const SessionState& state)
 {
     const auto voices = voicesOf (state);
     const auto& roles = state.composition.roles;
-    const bool anySolo = std::any_of (roles.begin(), roles.begin() + voices, [] (const Role& role) { return role.solo; });
+    const bool anySolo =
+        std::any_of (roles.begin(), roles.begin() + voices, [] (const Role& role) { return role.solo; });
     std::int32_t mask = 0;
     for (int k = 0; k < voices; ++k)
     {
@@ -74,8 +75,7 @@ std::int32_t audibleRoleMask (const SessionState& state)
 
 bool resultChanged (const SessionState& before, const SessionState& after)
 {
-    return before.hasResult != after.hasResult ||
-           (after.hasResult && before.composition.id != after.composition.id);
+    return before.hasResult != after.hasResult || (after.hasResult && before.composition.id != after.composition.id);
 }
 } // namespace
 

@@ -58,7 +58,8 @@ public:
     void restore (juce::MemoryBlock envelope, std::function<void()> done);
 
     // Exports and capture adoption (message thread).
-    void exportMidi (const juce::File& file, int role, std::function<void (const juce::File&, const juce::String&)> done);
+    void exportMidi (const juce::File& file, int role,
+                     std::function<void (const juce::File&, const juce::String&)> done);
     void exportParts (const juce::File& folder);
     void exportReport (const juce::File& file);
     void recorded (std::vector<float> audio, std::vector<juce::MidiMessage> midi, double sampleRate, double bpm,
@@ -119,18 +120,18 @@ private:
     const SessionEngine engine;
 
     mutable std::mutex mutex;
-    std::deque<Task> tasks;                // guarded
-    juce::WaitableEvent wakeEvent;         // posters signal; worker waits
+    std::deque<Task> tasks;                      // guarded
+    juce::WaitableEvent wakeEvent;               // posters signal; worker waits
     std::atomic<std::uint64_t> generation { 0 }; // post, cancel and stop advance; worker reads
 
     std::shared_ptr<const SessionState> viewState = std::make_shared<const SessionState>(); // guarded
-    juce::String status { initialStatusText }; // guarded
-    juce::String detail;                       // guarded
-    bool busy = false;                         // guarded
-    bool canUndo = false;                      // guarded
-    bool canRedo = false;                      // guarded
-    std::uint64_t revision = 0;                // guarded
-    std::array<juce::File, 4> dragFiles;       // guarded
+    juce::String status { initialStatusText };                                              // guarded
+    juce::String detail;                                                                    // guarded
+    bool busy = false;                                                                      // guarded
+    bool canUndo = false;                                                                   // guarded
+    bool canRedo = false;                                                                   // guarded
+    std::uint64_t revision = 0;                                                             // guarded
+    std::array<juce::File, 4> dragFiles;                                                    // guarded
     std::shared_ptr<const std::string> savedEnvelope; // guarded; the UTF-8 text, shared with the history's texts
 
     // Worker only; swapped in by commit under the mutex.

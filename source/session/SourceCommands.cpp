@@ -19,7 +19,8 @@ const char* const tooManySourcesMessage = "Source limit is 16 files.";
 const char* const staleSourceIndexMessage = "Source index is no longer valid.";
 const char* const invalidOrderMessage = "Invalid source order.";
 const char* const invalidRelinkMessage = "Invalid relink source.";
-const char* const relinkHashMessage = "Relink requires the original content hash. Use Replace to analyze different music.";
+const char* const relinkHashMessage =
+    "Relink requires the original content hash. Use Replace to analyze different music.";
 const char* const invalidCorrectionsMessage = "Key must be Auto or a pitch class; BPM must be Auto (0) or 20-300.";
 const char* const offsetOutsideMessage = "Source offset is outside the region limit.";
 const char* const seedTooLargeMessage = "Seed must be a whole number of at most 18 digits.";
@@ -42,7 +43,8 @@ void dropResult (SessionState& state)
 
 bool everySourceAvailable (const SessionState& state)
 {
-    return std::all_of (state.sources.begin(), state.sources.end(), [] (const Source& source) { return source.available; });
+    return std::all_of (state.sources.begin(), state.sources.end(),
+                        [] (const Source& source) { return source.available; });
 }
 
 bool validIndex (int index, const SessionState& state)
@@ -82,7 +84,10 @@ void SessionController::importTask (std::uint64_t taskGeneration, const juce::St
         },
         isCancelled,
         [this, count] (int done)
-        { progress.store (importProgressStart + importProgressSpan * static_cast<float> (done) / static_cast<float> (count)); });
+        {
+            progress.store (importProgressStart +
+                            importProgressSpan * static_cast<float> (done) / static_cast<float> (count));
+        });
     for (auto& source : imported)
         next.sources.push_back (std::move (source));
 
@@ -101,8 +106,9 @@ void SessionController::removeSource (int index)
             auto next = committedCopy();
             next.sources.erase (next.sources.begin() + index);
             dropResult (next);
-            next.analysis = next.sources.empty() ? TrackDna {}
-                                                 : engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);
+            next.analysis = next.sources.empty()
+                                ? TrackDna {}
+                                : engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);
             next.sourcesAvailable = everySourceAvailable (next);
             if (isNewest (taskGeneration))
                 commit (std::move (next), removedStatus, true);

@@ -64,9 +64,9 @@ struct SharedParts
 enum SharedPart : unsigned
 {
     shareNothing = 0,
-    shareSources = 1,     // sources and analysis
+    shareSources = 1, // sources and analysis
     shareCandidates = 2,
-    shareEverything = 7   // the whole state, encoding included
+    shareEverything = 7 // the whole state, encoding included
 };
 
 SharedParts sharedParts (const StoredState& stored, unsigned parts);

@@ -27,7 +27,8 @@ protected:
 
 TEST_F (ControllerEngineTest, TheEnvelopeOfEveryCommitReadsBackWithItsHistories)
 {
-    auto taken = settle ([&] (SessionController& c) { c.importFiles ({ loopFile ("loop.mid").getFullPathName() }, 0.0, false); });
+    auto taken = settle ([&] (SessionController& c)
+                         { c.importFiles ({ loopFile ("loop.mid").getFullPathName() }, 0.0, false); });
     ASSERT_EQ (taken.status, "Source analyzed. Check centre and BPM, then Generate.") << taken.detail;
     taken = generateOnce (3);
     ASSERT_EQ (taken.status, "Joint composition ready. Preview or export MIDI.") << taken.detail;
@@ -93,8 +94,10 @@ TEST_F (ControllerEngineTest, AudioSourcesGetTheirTimelineLengthAndTheFirstPrevi
 {
     const auto first = folder.write ("clicks.wav", wavBytes (clickTrack (120.0, 6.0, 44100.0)));
     const auto second = folder.write ("tone.wav", wavBytes (sine (220.0, 4.0, 22050.0)));
-    const auto taken = settle ([&] (SessionController& c)
-                               { c.importFiles ({ first.getFullPathName(), second.getFullPathName() }, 120.0, false); });
+    const auto taken = settle (
+        [&] (SessionController& c) {
+            c.importFiles ({ first.getFullPathName(), second.getFullPathName() }, 120.0, false);
+        });
     ASSERT_EQ (taken.state->sources.size(), 2u) << taken.detail;
     for (const auto& source : taken.state->sources)
         EXPECT_EQ (source.length, ticksAfterSeconds (source.durationSeconds, source.offset,

@@ -56,10 +56,10 @@ private:
 struct StandInEngine
 {
     std::mutex mutex;
-    std::map<juce::String, int> imports;                               // guarded
+    std::map<juce::String, int> imports;                                         // guarded
     std::map<juce::String, std::function<void (const CancelTest&)>> importHooks; // set before use
-    std::function<void (const CancelTest&)> composeHook;               // set before use
-    int composeCalls = 0;                                              // guarded
+    std::function<void (const CancelTest&)> composeHook;                         // set before use
+    int composeCalls = 0;                                                        // guarded
 
     int importsOf (const juce::String& name)
     {
@@ -102,8 +102,8 @@ struct StandInEngine
             dna.tempoMap = { { 0, juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / dna.bpm)) } };
             return dna;
         };
-        engine.compose = [this] (const SessionState& state, const Intent& intent, Operation, const CancelTest& isCancelled,
-                                 int)
+        engine.compose =
+            [this] (const SessionState& state, const Intent& intent, Operation, const CancelTest& isCancelled, int)
         {
             {
                 const std::lock_guard lock (mutex);
@@ -118,8 +118,8 @@ struct StandInEngine
             composition.length = 3840;
             composition.voiceCount = intent.voices;
             for (int role = 0; role < intent.voices; ++role)
-                composition.roles[static_cast<std::size_t> (role)].notes = {
-                    { 0, 480, 60 + role, 90, role + 1 }, { 480, 960, 62 + role, 90, role + 1 } };
+                composition.roles[static_cast<std::size_t> (role)].notes = { { 0, 480, 60 + role, 90, role + 1 },
+                                                                             { 480, 960, 62 + role, 90, role + 1 } };
             return composition;
         };
         return engine;
@@ -144,8 +144,8 @@ protected:
     SessionController& controller()
     {
         if (! made)
-            made = std::make_unique<SessionController> (*exchange, realEngine ? SessionEngine::standard()
-                                                                              : standIn.calls());
+            made = std::make_unique<SessionController> (*exchange,
+                                                        realEngine ? SessionEngine::standard() : standIn.calls());
         return *made;
     }
 

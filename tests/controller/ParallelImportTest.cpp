@@ -52,24 +52,23 @@ TEST (ParallelImportTest, TheFirstFailingFileInOrderWinsWhateverFinishesFirst)
     const auto message = failureOf (
         [&]
         {
-            importInParallel (
-                4,
-                [&] (int index, const CancelTest& isCancelled)
-                {
-                    if (index == 3)
-                    {
-                        laterFailed.open();
-                        throw std::runtime_error ("file 3 is broken");
-                    }
-                    if (index == 1)
-                    {
-                        laterFailed.waitFor (std::chrono::seconds (5));
-                        throw std::runtime_error ("file 1 is broken");
-                    }
-                    throwIfCancelled (isCancelled);
-                    return named (index);
-                },
-                {}, {});
+            importInParallel (4,
+                              [&] (int index, const CancelTest& isCancelled)
+                              {
+                                  if (index == 3)
+                                  {
+                                      laterFailed.open();
+                                      throw std::runtime_error ("file 3 is broken");
+                                  }
+                                  if (index == 1)
+                                  {
+                                      laterFailed.waitFor (std::chrono::seconds (5));
+                                      throw std::runtime_error ("file 1 is broken");
+                                  }
+                                  throwIfCancelled (isCancelled);
+                                  return named (index);
+                              },
+                              {}, {});
         });
     EXPECT_EQ (message, "file 1 is broken");
 }

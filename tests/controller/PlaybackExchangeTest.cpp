@@ -130,7 +130,8 @@ TEST (PlaybackExchangeTest, TheTempoMapKeepsItsFirstPointsAndSkipsMeterEvents)
     auto state = stateWithNotes (1, 1);
     state.analysis.tempoMap.push_back ({ 0, juce::MidiMessage::timeSignatureMetaEvent (3, 4) });
     for (int i = 0; i < 5000; ++i)
-        state.analysis.tempoMap.push_back ({ i * 10, juce::MidiMessage::tempoMetaEvent (i % 2 == 0 ? 500000 : 400000) });
+        state.analysis.tempoMap.push_back (
+            { i * 10, juce::MidiMessage::tempoMetaEvent (i % 2 == 0 ? 500000 : 400000) });
     auto exchange = std::make_unique<PlaybackExchange>();
     PlaybackReader reader;
     publishComposition (*exchange, state);

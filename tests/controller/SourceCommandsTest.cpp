@@ -142,7 +142,10 @@ TEST_F (SourceCommandsTest, CorrectionsRefuseValuesOutsideTheirRanges)
     for (const auto& c : refused)
         expectRefused ([&] (SessionController& s) { s.corrections (c.tonic, c.bpm, c.seed, c.offsets); }, c.message);
 
-    const auto taken = settle ([] (SessionController& c) { c.corrections (11, 300.0, 999999999999999999ull, { 983039, 5, 77 }); });
+    const auto taken = settle (
+        [] (SessionController& c) {
+            c.corrections (11, 300.0, 999999999999999999ull, { 983039, 5, 77 });
+        });
     EXPECT_EQ (taken.status, "Corrections applied. Generate for the updated source.");
     EXPECT_EQ (taken.state->sources[0].offset, 983039);
     EXPECT_EQ (taken.state->sources[1].offset, 5); // the third offset has no source

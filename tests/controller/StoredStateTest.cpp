@@ -1,5 +1,5 @@
-#include "session/StoredEnvelope.h"
 #include "session/StoredState.h"
+#include "session/StoredEnvelope.h"
 
 #include "ControllerFixture.h"
 #include "session/SessionEnvelope.h"
@@ -132,10 +132,10 @@ TEST (StoredStateTest, TheHistoryWalkStopsAtTheFirstEntryThatDoesNotFit)
         std::size_t writtenUndo;
         std::size_t writtenRedo;
     } cases[] = {
-        { 5 * mebibyte + 1, { 10, 10 }, { 10 }, 0, 0 },                // payload alone over the budget
-        { mebibyte, { 100, 5 * mebibyte }, { 10 }, 0, 1 },             // newest too big: none of the older either
+        { 5 * mebibyte + 1, { 10, 10 }, { 10 }, 0, 0 },    // payload alone over the budget
+        { mebibyte, { 100, 5 * mebibyte }, { 10 }, 0, 1 }, // newest too big: none of the older either
         { mebibyte, { mebibyte, mebibyte, mebibyte }, { 2 * mebibyte }, 3, 0 }, // redo gets what is left
-        { 5 * mebibyte - 20, { 10, 10 }, { 10 }, 2, 0 },               // exactly 5 MiB fits
+        { 5 * mebibyte - 20, { 10, 10 }, { 10 }, 2, 0 },                        // exactly 5 MiB fits
     };
     for (const auto& c : cases)
     {
