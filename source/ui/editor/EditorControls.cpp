@@ -263,6 +263,12 @@ void QuorelleEditor::buildDrawer()
     centreBox.setSelectedId (1, juce::dontSendNotification);
     addToDrawer (centreBox, "centreBox");
 
+    // The fields write in the window's one typeface, their text centred on the line.
+    for (auto* field : { &bpmEditor, &seedEditor, &offsetsEditor })
+    {
+        field->setFont (quorelle::ui::uiFont (13.0f, juce::Font::plain));
+        field->setJustification (juce::Justification::centredLeft);
+    }
     bpmEditor.setInputRestrictions (7, "0123456789.");
     bpmEditor.setText ("0", false);
     addToDrawer (bpmEditor, "bpmEditor");
