@@ -45,55 +45,69 @@ SessionSnapshot largeResult (std::uint64_t revision)
     return snapshot;
 }
 
-// The first window of a process also decodes the shared artwork; it must run
-// before anything else here builds a theme.
-void openingTheFirstEditor (benchmark::State& state)
+const juce::StringArray noteViews { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
+
+void paintWindow (QuorelleEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+}
+
+juce::Image windowImage (const QuorelleEditor& editor)
+{
+    return { juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true };
+}
+
+// Construction of the window up to its first complete picture.
+void openAndPaint (benchmark::State& state)
 {
     QuorelleProcessor processor;
     for (auto _ : state)
     {
         QuorelleEditor editor (processor);
-        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+        auto image = windowImage (editor);
+        paintWindow (editor, image);
     }
+}
+
+// Repeated full paints of one window, showing a large result or none; with
+// `notesChanged` the note views are redrawn each time, as after a new snapshot
+// or while a playhead moves over them.
+void repaintWindow (benchmark::State& state, bool withResult, bool notesChanged)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    if (withResult)
+        editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    auto image = windowImage (editor);
+    for (auto _ : state)
+    {
+        if (notesChanged)
+            for (const auto& name : noteViews)
+                editor.findControl (name)->repaint();
+        paintWindow (editor, image);
+    }
+}
+
+// The first window of a process also decodes the shared artwork; it must run
+// before anything else here builds a theme.
+void openingTheFirstEditor (benchmark::State& state)
+{
+    openAndPaint (state);
 }
 BENCHMARK (openingTheFirstEditor)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 void fullPaintOfALargeResult (benchmark::State& state)
 {
-    QuorelleProcessor processor;
-    QuorelleEditor editor (processor);
-    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
-    }
+    repaintWindow (state, true, false);
     state.counters["notes"] = resultNotes;
 }
 BENCHMARK (fullPaintOfALargeResult)->Unit (benchmark::kMillisecond);
 
-// The same, with the note views redrawn every time, as after a new snapshot or
-// while a playhead moves over them.
 void fullPaintAfterTheNotesChanged (benchmark::State& state)
 {
-    QuorelleProcessor processor;
-    QuorelleEditor editor (processor);
-    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
-    const juce::StringArray views { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    for (auto _ : state)
-    {
-        for (const auto& name : views)
-            editor.findControl (name)->repaint();
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
-    }
+    repaintWindow (state, true, true);
 }
 BENCHMARK (fullPaintAfterTheNotesChanged)->Unit (benchmark::kMillisecond);
 
@@ -103,10 +117,9 @@ void paintOfTheNoteViews (benchmark::State& state)
     QuorelleProcessor processor;
     QuorelleEditor editor (processor);
     editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
-    const juce::StringArray views { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
     juce::Image image (juce::Image::ARGB, 840, 88, true);
     for (auto _ : state)
-        for (const auto& name : views)
+        for (const auto& name : noteViews)
         {
             juce::Graphics g (image);
             editor.findControl (name)->paintEntireComponent (g, true);
@@ -114,32 +127,16 @@ void paintOfTheNoteViews (benchmark::State& state)
 }
 BENCHMARK (paintOfTheNoteViews)->Unit (benchmark::kMillisecond);
 
-// The same window without a result: what the knobs, faders and frames cost alone.
+// The window without a result: what the knobs, faders and frames cost alone.
 void fullPaintWithoutResult (benchmark::State& state)
 {
-    QuorelleProcessor processor;
-    QuorelleEditor editor (processor);
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
-    }
+    repaintWindow (state, false, false);
 }
 BENCHMARK (fullPaintWithoutResult)->Unit (benchmark::kMillisecond);
 
 void openingTheEditor (benchmark::State& state)
 {
-    QuorelleProcessor processor;
-    for (auto _ : state)
-    {
-        QuorelleEditor editor (processor);
-        juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
-        juce::Graphics g (image);
-        editor.paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelAt (600, 400));
-    }
+    openAndPaint (state);
 }
 BENCHMARK (openingTheEditor)->Unit (benchmark::kMillisecond);
 
