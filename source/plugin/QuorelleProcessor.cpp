@@ -1,6 +1,7 @@
 #include "plugin/QuorelleProcessor.h"
 
 #include "plugin/ParameterLayout.h"
+#include "ui/editor/QuorelleEditor.h"
 
 namespace
 {
@@ -56,10 +57,9 @@ bool QuorelleProcessor::producesMidi() const
     return false;
 }
 
-// The product editor is not built yet; until then hosts show the generic one.
 juce::AudioProcessorEditor* QuorelleProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuorelleEditor (*this);
 }
 
 bool QuorelleProcessor::hasEditor() const

@@ -1,0 +1,154 @@
+// The editor's two costs a user feels: a full repaint of the window showing a
+// large result, and opening the window.
+//     build/bench/editor/quorelle_editor_bench
+
+#include "ui/editor/QuorelleEditor.h"
+
+#include "support/ComposerFixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+
+using namespace quorelle;
+
+constexpr int resultNotes = 8192;
+
+// The 256-bar analysis of the longest source, with a result of three roles that
+// share 8192 notes evenly spread over the whole length.
+SessionSnapshot largeResult (std::uint64_t revision)
+{
+    auto state = test::analysedSession ({ test::longMidiSource() });
+    auto& composition = state.composition;
+    composition.length = state.analysis.bars.empty() ? 983040 : state.analysis.bars.back().end;
+    composition.voiceCount = 3;
+    for (int n = 0; n < resultNotes; ++n)
+    {
+        const auto role = n % 3;
+        const auto slot = n / 3;
+        const auto perRole = (resultNotes + 2) / 3;
+        const auto start = composition.length * slot / perRole;
+        const auto length = std::max<std::int64_t> (composition.length / perRole, 1);
+        composition.roles[static_cast<std::size_t> (role)].notes.push_back (
+            test::note (start, start + length, 48 + 12 * role + (slot * 5) % 19, 60 + slot % 60, role + 1));
+    }
+    for (int role = 0; role < 3; ++role)
+        composition.roles[static_cast<std::size_t> (role)].name = "Role " + juce::String (role + 1);
+    state.hasResult = true;
+
+    SessionSnapshot snapshot;
+    snapshot.state = std::make_shared<const SessionState> (std::move (state));
+    snapshot.status = "Joint composition ready. Preview or export MIDI.";
+    snapshot.revision = revision;
+    return snapshot;
+}
+
+const juce::StringArray noteViews { "overview", "roleCards[0].lane", "roleCards[1].lane", "roleCards[2].lane" };
+
+void paintWindow (QuorelleEditor& editor, juce::Image& image)
+{
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    benchmark::DoNotOptimize (image.getPixelAt (600, 400));
+}
+
+juce::Image windowImage (const QuorelleEditor& editor)
+{
+    return { juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true };
+}
+
+// Construction of the window up to its first complete picture.
+void openAndPaint (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    for (auto _ : state)
+    {
+        QuorelleEditor editor (processor);
+        auto image = windowImage (editor);
+        paintWindow (editor, image);
+    }
+}
+
+// Repeated full paints of one window, showing a large result or none; with
+// `notesChanged` the note views are redrawn each time, as after a new snapshot
+// or while a playhead moves over them.
+void repaintWindow (benchmark::State& state, bool withResult, bool notesChanged)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    if (withResult)
+        editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    auto image = windowImage (editor);
+    for (auto _ : state)
+    {
+        if (notesChanged)
+            for (const auto& name : noteViews)
+                editor.findControl (name)->repaint();
+        paintWindow (editor, image);
+    }
+}
+
+// The first window of a process also decodes the shared artwork; it must run
+// before anything else here builds a theme.
+void openingTheFirstEditor (benchmark::State& state)
+{
+    openAndPaint (state);
+}
+BENCHMARK (openingTheFirstEditor)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+void fullPaintOfALargeResult (benchmark::State& state)
+{
+    repaintWindow (state, true, false);
+    state.counters["notes"] = resultNotes;
+}
+BENCHMARK (fullPaintOfALargeResult)->Unit (benchmark::kMillisecond);
+
+void fullPaintAfterTheNotesChanged (benchmark::State& state)
+{
+    repaintWindow (state, true, true);
+}
+BENCHMARK (fullPaintAfterTheNotesChanged)->Unit (benchmark::kMillisecond);
+
+// Where the time of a large result goes: the overview and the three lanes alone.
+void paintOfTheNoteViews (benchmark::State& state)
+{
+    QuorelleProcessor processor;
+    QuorelleEditor editor (processor);
+    editor.showSnapshot (largeResult (processor.controller.currentRevision()), 0);
+    juce::Image image (juce::Image::ARGB, 840, 88, true);
+    for (auto _ : state)
+        for (const auto& name : noteViews)
+        {
+            juce::Graphics g (image);
+            editor.findControl (name)->paintEntireComponent (g, true);
+        }
+}
+BENCHMARK (paintOfTheNoteViews)->Unit (benchmark::kMillisecond);
+
+// The window without a result: what the knobs, faders and frames cost alone.
+void fullPaintWithoutResult (benchmark::State& state)
+{
+    repaintWindow (state, false, false);
+}
+BENCHMARK (fullPaintWithoutResult)->Unit (benchmark::kMillisecond);
+
+void openingTheEditor (benchmark::State& state)
+{
+    openAndPaint (state);
+}
+BENCHMARK (openingTheEditor)->Unit (benchmark::kMillisecond);
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
