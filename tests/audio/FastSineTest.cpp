@@ -1,4 +1,5 @@
 #include "plugin/audio/FastSine.h"
+#include "plugin/audio/PreviewTables.h"
 #include "plugin/audio/PreviewTimbre.h"
 
 #include <gtest/gtest.h>
@@ -58,9 +59,41 @@ TEST (FastSineTest, EachTimbreMatchesItsFormulaWithLibmSine)
                                         : std::min (0.28f * voice.level + 0.12f, 0.70f);
             const float scale = role == 0 ? 1.15f : role == 1 ? 1.0f : 0.92f;
             const double expected = scale * k * raw;
-            worst = std::max (worst, std::abs (previewTimbre (voice) - expected));
+            PreviewOscillators oscillators;
+            oscillators.setPhases (voice.phase, voice.phase2);
+            worst = std::max (worst, std::abs (previewTimbre (voice, oscillators) - expected));
         }
         EXPECT_LT (worst, 1e-6) << role;
+    }
+}
+
+// The rotation stands in for sin and cos of the running phase within a block;
+// even over a block of 8192 samples it stays far below 1e-6.
+TEST (FastSineTest, TheRotatingOscillatorsFollowTheirPhasesOverLongBlocks)
+{
+    PreviewTables tables;
+    tables.build (44100.0);
+    for (const int note : { 0, 69, 127 })
+    {
+        PreviewOscillators oscillators;
+        oscillators.setPhases (0.0, 0.0);
+        oscillators.stepSine = tables.stepSines[note];
+        oscillators.stepCosine = tables.stepCosines[note];
+        oscillators.stepSine2 = tables.stepSines2[note];
+        oscillators.stepCosine2 = tables.stepCosines2[note];
+        double phase = 0.0;
+        double phase2 = 0.0;
+        double worst = 0.0;
+        for (int i = 0; i < 8192; ++i)
+        {
+            worst = std::max ({ worst, std::abs (oscillators.sine - std::sin (phase)),
+                                std::abs (oscillators.cosine - std::cos (phase)),
+                                std::abs (oscillators.sine2 - std::sin (phase2)) });
+            oscillators.advance();
+            phase = std::fmod (phase + tables.increments[note], fastsine::twoPi);
+            phase2 = std::fmod (phase2 + secondOscillatorRatio * tables.increments[note], fastsine::twoPi);
+        }
+        EXPECT_LT (worst, 1e-10) << note;
     }
 }
 

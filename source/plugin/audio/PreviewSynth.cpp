@@ -14,7 +14,6 @@ constexpr double ticksPerQuarter = 960.0;
 constexpr float silentLevel = 0.0002f;
 constexpr float previewGainScale = 0.24f;
 constexpr float sourceGainScale = 0.45f;
-constexpr double secondOscillatorRatio = 1.003;
 constexpr double minimumResyncTicks = 2.0;
 constexpr double resyncBlocks = 1.5;
 
@@ -130,12 +129,20 @@ void PreviewSynth::startVoice (int pitch, int velocity, int role, int tag, bool 
     voice.tag = tag;
     voice.phase = 0.0;
     voice.phase2 = 0.0;
-    voice.increment = tables.increments[std::clamp (pitch, 0, 127)];
+    const auto note = static_cast<std::size_t> (std::clamp (pitch, 0, 127));
+    voice.increment = tables.increments[note];
     voice.level = 0.0f;
     voice.filterState = 0.0f;
     voice.velocity = static_cast<float> (std::clamp (velocity, 1, 127)) / 127.0f;
     voice.gainLeft = std::cos (angle);
     voice.gainRight = std::sin (angle);
+
+    auto& oscillators = oscillatorsOf[static_cast<std::size_t> (chosen - voices.begin())];
+    oscillators.setPhases (0.0, 0.0);
+    oscillators.stepSine = tables.stepSines[note];
+    oscillators.stepCosine = tables.stepCosines[note];
+    oscillators.stepSine2 = tables.stepSines2[note];
+    oscillators.stepCosine2 = tables.stepCosines2[note];
 }
 
 void PreviewSynth::releaseLiveVoices()
@@ -345,8 +352,9 @@ void PreviewSynth::advanceComposition (BlockPlan& plan)
 void PreviewSynth::mixVoices (int mask, const std::array<float, previewRoleCount>& roleLevels, float& left,
                               float& right)
 {
-    for (auto& voice : voices)
+    for (std::size_t index = 0; index < voices.size(); ++index)
     {
+        auto& voice = voices[index];
         if (! voice.active)
             continue;
         if (! voice.live && ! hasRole (mask, voice.role))
@@ -365,11 +373,13 @@ void PreviewSynth::mixVoices (int mask, const std::array<float, previewRoleCount
         {
             voice.level += (1.0f - voice.level) * tables.attackSteps[role];
         }
-        const float x = previewTimbre (voice) * voice.level * voice.velocity * roleLevels[role];
+        auto& oscillators = oscillatorsOf[index];
+        const float x = previewTimbre (voice, oscillators) * voice.level * voice.velocity * roleLevels[role];
         left += x * voice.gainLeft;
         right += x * voice.gainRight;
         advancePhase (voice.phase, voice.increment);
         advancePhase (voice.phase2, secondOscillatorRatio * voice.increment);
+        oscillators.advance();
     }
 }
 
@@ -392,6 +402,9 @@ float PreviewSynth::sourceSample (const BlockPlan& plan)
 void PreviewSynth::render (PlaybackExchange& exchange, const PreviewBlock& block)
 {
     const bool newSlot = claimSlots (exchange);
+    for (std::size_t index = 0; index < voices.size(); ++index)
+        if (voices[index].active)
+            oscillatorsOf[index].setPhases (voices[index].phase, voices[index].phase2);
     BlockPlan plan;
     planBlock (exchange, block, newSlot, plan);
     sourceWasOn = plan.sourceOn;

@@ -3,6 +3,7 @@
 #include "plugin/PlaybackExchange.h"
 #include "plugin/audio/HostPosition.h"
 #include "plugin/audio/PreviewTables.h"
+#include "plugin/audio/PreviewTimbre.h"
 #include "plugin/audio/PreviewVoice.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -78,6 +79,7 @@ private:
 
     PreviewTables tables;
     std::array<PreviewVoice, previewVoiceCount> voices {};
+    std::array<PreviewOscillators, previewVoiceCount> oscillatorsOf {}; // beside voices, by index
     PlaybackReader reader; // the slots this thread holds
     double previewTick = 0.0;
     std::int32_t nextEvent = 0;
