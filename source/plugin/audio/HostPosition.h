@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <cstdint>
 
 namespace quorelle
@@ -28,5 +30,8 @@ inline double validHostTempo (double bpm)
 {
     return bpm >= minimumHostBpm && bpm <= maximumHostBpm ? bpm : 0.0;
 }
+
+// Asks the play head once (null: no position at all). Audio thread; allocates nothing.
+HostPosition readHostPosition (juce::AudioPlayHead* playHead);
 
 } // namespace quorelle
