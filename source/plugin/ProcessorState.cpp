@@ -1,0 +1,102 @@
+#include "plugin/QuorelleProcessor.h"
+
+#include "plugin/HostStateOptions.h"
+#include "plugin/ParameterLayout.h"
+#include "plugin/ValueTreeBlockCheck.h"
+#include "session/Base64Text.h"
+
+// The controller's lock is never taken inside ours: a restore's completion
+// takes ours while the controller holds its own.
+bool QuorelleProcessor::copyHeldBlock (juce::MemoryBlock& destination)
+{
+    {
+        std::scoped_lock lock (acceptedStateMutex);
+        if (! accepted.held)
+            return false;
+    }
+    const auto envelope = controller.serializedState();
+    std::scoped_lock lock (acceptedStateMutex);
+    if (! accepted.held)
+        return false;
+    // A commit since the block was accepted (a later command's, the restore's
+    // own releases the block) has replaced the session it carries.
+    if (envelope != accepted.envelopeWhenAccepted)
+    {
+        accepted = {};
+        return false;
+    }
+    destination = accepted.block;
+    return true;
+}
+
+void QuorelleProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    if (copyHeldBlock (destination))
+        return;
+
+    auto tree = parameters.copyState();
+    tree.setProperty (hostStateKeys::session, controller.serializedState().toBase64Encoding(), nullptr);
+    writeOptions (tree, settings);
+
+    destination.reset();
+    juce::MemoryOutputStream stream (destination, false);
+    tree.writeToStream (stream);
+}
+
+void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxHostStateBytes)
+        return;
+    const auto size = static_cast<std::size_t> (sizeInBytes);
+    if (! isBoundedValueTreeBlock (data, size))
+        return;
+    const auto tree = juce::ValueTree::readFromData (data, size);
+    if (! tree.isValid() || ! tree.hasType (parameterStateType))
+        return;
+
+    const auto text = tree.getProperty (hostStateKeys::session).toString();
+    if (text.isEmpty())
+    {
+        applyState (tree);
+        return;
+    }
+
+    juce::MemoryBlock envelope;
+    if (! quorelle::decodeBase64Strict (text, maxSessionBlockBytes, envelope))
+        return;
+    if (envelope.isEmpty())
+    {
+        applyState (tree);
+        return;
+    }
+
+    holdAcceptedBlock (data, sizeInBytes);
+    controller.restore (envelope, [this, tree] {
+        releaseAcceptedBlock();
+        applyState (tree);
+    });
+}
+
+void QuorelleProcessor::applyState (const juce::ValueTree& tree)
+{
+    parameters.replaceState (parameterPartOf (tree));
+    exchange.previewPlaying.store (false);
+    exchange.sourcePlaying.store (false);
+    readOptions (tree, settings);
+}
+
+void QuorelleProcessor::holdAcceptedBlock (const void* data, int sizeInBytes)
+{
+    // Read before the restore is posted, so that its own commit is "later".
+    auto envelope = controller.serializedState();
+    std::scoped_lock lock (acceptedStateMutex);
+    accepted.block.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
+    accepted.envelopeWhenAccepted = std::move (envelope);
+    accepted.held = true;
+}
+
+void QuorelleProcessor::releaseAcceptedBlock()
+{
+    std::scoped_lock lock (acceptedStateMutex);
+    accepted = {};
+}

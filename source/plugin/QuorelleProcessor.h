@@ -1,0 +1,103 @@
+#pragma once
+
+#include "plugin/PlaybackExchange.h"
+#include "plugin/PluginSettings.h"
+#include "session/SessionController.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <mutex>
+
+// The audio processor the host sees: buses, the nine automatable parameters, the
+// option settings, host state save and restore, and the real-time block.
+class QuorelleProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions, private juce::Timer
+{
+public:
+    QuorelleProcessor();
+    ~QuorelleProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override;
+
+    // The sidechain is an auxiliary input, never the main one.
+    bool getPluginHasMainInput() const override;
+
+    // The generation settings from the parameters and the options (message thread).
+    void readIntent (quorelle::Intent& intent) const;
+
+    // Replaces the parameters and the options from a host state tree; runs on the
+    // host's state thread, or as a restore's completion on the worker inside the
+    // commit. It never calls the controller.
+    void applyState (const juce::ValueTree& tree);
+
+    // Host state of 1 byte to 12 MiB is considered; its "session" text may decode
+    // to at most 8 MiB.
+    static constexpr int maxHostStateBytes = 12 * 1024 * 1024;
+    static constexpr std::uint64_t maxSessionBlockBytes = 8 * 1024 * 1024;
+
+    // Audio thread writes; editor and import read. 0 when the host gives no tempo
+    // or one outside 20..300 BPM.
+    std::atomic<double> hostBpm { 0.0 };
+    static_assert (std::atomic<double>::is_always_lock_free);
+
+    quorelle::PlaybackExchange exchange;
+    quorelle::SessionController controller { exchange };
+    juce::AudioProcessorValueTreeState parameters;
+    PluginSettings settings;
+
+private:
+    void timerCallback() override;
+
+    // Block phases, in order; each is real-time safe.
+    struct BlockContext;
+    void readHostPosition (BlockContext& block);
+    void publishHostTempo (const BlockContext& block);
+    void captureStep (BlockContext& block);
+    void clearOutput (BlockContext& block);
+    void renderPreview (BlockContext& block);
+    void clearMidiInput (BlockContext& block);
+
+    // The block a host set while its restore has not committed yet: a host save
+    // until then returns it byte for byte, so a project saved early (or after the
+    // restore failed) never loses the session it was opened with. Host state
+    // threads and the restore's completion write; host state threads read.
+    struct AcceptedState
+    {
+        juce::MemoryBlock block;
+        juce::MemoryBlock envelopeWhenAccepted; // a commit since then makes the block stale
+        bool held = false;
+    };
+    std::mutex acceptedStateMutex;
+    AcceptedState accepted;
+
+    void holdAcceptedBlock (const void* data, int sizeInBytes);
+    bool copyHeldBlock (juce::MemoryBlock& destination);
+    void releaseAcceptedBlock();
+
+    // Current values of two parameters that the audio thread reads.
+    std::atomic<float>* previewLevel = nullptr;
+    std::atomic<float>* previewSync = nullptr;
+
+    static constexpr int timerIntervalMs = 50;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuorelleProcessor)
+};

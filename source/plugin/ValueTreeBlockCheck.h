@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+
+// Host state is outside input, and JUCE's binary value-tree reader trusts every
+// count it finds: a few dozen hostile bytes can keep it busy for minutes or make
+// it allocate gigabytes. This walks the same binary form with bounds first: every
+// string terminated inside the block, every count non-negative and no larger than
+// the bytes left, at most maxValueTreeNodes trees and values, nested at most
+// maxValueTreeDepth deep. Only a block that passes is handed to the reader.
+inline constexpr int maxValueTreeNodes = 4096;
+inline constexpr int maxValueTreeDepth = 32;
+
+bool isBoundedValueTreeBlock (const void* data, std::size_t size);

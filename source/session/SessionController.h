@@ -1,0 +1,143 @@
+#pragma once
+
+#include "engine/Engine.h"
+#include "plugin/PlaybackExchange.h"
+#include "session/SessionEngine.h"
+#include "session/SessionSnapshot.h"
+#include "session/StoredState.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quorelle
+{
+
+inline const char* const initialStatusText = "Drop audio or MIDI to begin.";
+inline const char* const workingStatusText = "Working...";
+inline const char* const cancelledStatusText = "Cancelled. Previous result kept.";
+inline const char* const failedStatusText = "Action failed. Previous source and result kept.";
+inline const char* const unexpectedFailureText = "Unexpected internal error.";
+
+// The session of one plug-in instance. Every command posts a task to one worker
+// thread ("Quorelle worker"); the newest command supersedes every task not yet
+// started and makes a running one stale. A task works on a copy of the committed
+// state and ends in one commit, which publishes the new state, its envelope and
+// its history in one step under the mutex and feeds the playback exchange. The
+// command methods return at once; the editor polls `snapshot`.
+class SessionController : private juce::Thread
+{
+public:
+    explicit SessionController (PlaybackExchange& exchange, SessionEngine engine = SessionEngine::standard());
+    ~SessionController() override;
+
+    // Source commands (message thread).
+    void importFiles (const juce::StringArray& files, double hostBpm, bool append);
+    void removeSource (int index);
+    void moveSource (int from, int to);
+    void relinkSource (int index, const juce::File& file);
+    void corrections (int tonic, double bpm, std::uint64_t seed, std::vector<std::int64_t> offsets);
+
+    // Composition commands (message thread).
+    void generate (const Intent& intent, Operation operation, int role);
+    void selectCandidate (int index);
+    void toggleLock (int role);
+    void toggleMute (int role, bool solo);
+    void undo (bool redo);
+
+    // A saved envelope as the session, with `done` run under the mutex inside the
+    // commit (host state thread).
+    void restore (juce::MemoryBlock envelope, std::function<void()> done);
+
+    // Exports and capture adoption (message thread).
+    void exportMidi (const juce::File& file, int role, std::function<void (const juce::File&, const juce::String&)> done);
+    void exportParts (const juce::File& folder);
+    void exportReport (const juce::File& file);
+    void recorded (std::vector<float> audio, std::vector<juce::MidiMessage> midi, double sampleRate, double bpm,
+                   double hostBpm, bool midiRouting);
+
+    // Posts a task that fails with `message` (the processor's capture timer).
+    void failure (const juce::String& message);
+    // Drops queued work and makes running work stale; nothing is committed.
+    void cancel();
+    // Ends the worker: returns once it has returned (the processor's destructor).
+    void stop();
+
+    SessionSnapshot snapshot() const;
+    std::uint64_t currentRevision() const;
+    // The last committed envelope's UTF-8 text (host state thread).
+    juce::MemoryBlock serializedState() const;
+
+    // Fraction 0..1 of the running command: worker writes, editor reads.
+    std::atomic<float> progress { 0.0f };
+
+private:
+    using Work = std::function<void (std::uint64_t generation)>;
+
+    struct Task
+    {
+        std::uint64_t generation = 0;
+        Work work;
+    };
+
+    void run() override;
+    void post (Work work);
+    void runTask (Task& task);
+    void showFailure (std::uint64_t generation, const juce::String& message);
+
+    // Worker: the task is still the newest and the worker is not stopping.
+    bool isNewest (std::uint64_t taskGeneration) const;
+    CancelTest cancelTestFor (std::uint64_t taskGeneration) const;
+
+    // Worker: publishes `next` (commit and history), see SessionCommit.cpp.
+    // False when the task became stale; throws when the state cannot be stored.
+    bool commit (SessionState next, const juce::String& status, bool pushUndo, std::function<void()> onCommitted = {},
+                 SharedParts shared = {});
+    // Worker, inside commit: writes the MIDI drag files of a result; false when
+    // the commit became stale meanwhile.
+    bool refreshDragCache (const SessionState& state, std::array<juce::File, 4>& files);
+    bool isCommitStale() const;
+
+    // Worker: a copy of the committed state for a task to change.
+    SessionState committedCopy() const;
+
+    // Worker: the task bodies.
+    void importTask (std::uint64_t generation, const juce::StringArray& files, double hostBpm, bool append);
+    void relinkTask (std::uint64_t generation, int index, const juce::File& file);
+    void generateTask (std::uint64_t generation, const Intent& intent, Operation operation, int role);
+    void undoTask (std::uint64_t generation, bool redo);
+
+    PlaybackExchange& exchange; // commit writes; audio thread reads
+    const SessionEngine engine;
+
+    mutable std::mutex mutex;
+    std::deque<Task> tasks;                // guarded
+    juce::WaitableEvent wakeEvent;         // posters signal; worker waits
+    std::atomic<std::uint64_t> generation { 0 }; // post, cancel and stop advance; worker reads
+
+    std::shared_ptr<const SessionState> viewState = std::make_shared<const SessionState>(); // guarded
+    juce::String status { initialStatusText }; // guarded
+    juce::String detail;                       // guarded
+    bool busy = false;                         // guarded
+    bool canUndo = false;                      // guarded
+    bool canRedo = false;                      // guarded
+    std::uint64_t revision = 0;                // guarded
+    std::array<juce::File, 4> dragFiles;       // guarded
+    juce::MemoryBlock savedEnvelope;           // guarded
+
+    // Worker only; swapped in by commit under the mutex.
+    std::shared_ptr<const SessionState> committedWhole = std::make_shared<const SessionState>();
+    StoredState committedState;
+    std::deque<StoredState> undoHistory; // oldest first
+    std::deque<StoredState> redoHistory; // oldest first
+    std::uint64_t runningGeneration = 0;
+};
+
+} // namespace quorelle

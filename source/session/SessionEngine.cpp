@@ -1,0 +1,16 @@
+#include "session/SessionEngine.h"
+
+namespace quorelle
+{
+
+SessionEngine SessionEngine::standard()
+{
+    return { [] (const juce::File& file, double hostBpm, const CancelTest& isCancelled)
+             { return quorelle::importSource (file, hostBpm, isCancelled); },
+             [] (const std::vector<Source>& sources, double tempoOverride, int tonicOverride)
+             { return quorelle::analyse (sources, tempoOverride, tonicOverride); },
+             [] (const SessionState& session, const Intent& intent, Operation operation, const CancelTest& isCancelled,
+                 int role) { return quorelle::compose (session, intent, operation, isCancelled, role); } };
+}
+
+} // namespace quorelle

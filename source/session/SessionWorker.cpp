@@ -1,0 +1,156 @@
+#include "session/SessionController.h"
+
+namespace quorelle
+{
+namespace
+{
+constexpr int idleWaitMilliseconds = 100;
+} // namespace
+
+SessionController::SessionController (PlaybackExchange& exchangeToFeed, SessionEngine engineCalls)
+    : juce::Thread ("Quorelle worker"), exchange (exchangeToFeed), engine (std::move (engineCalls))
+{
+    committedState = storeState (committedWhole, {});
+    startThread();
+}
+
+SessionController::~SessionController()
+{
+    stop();
+}
+
+void SessionController::post (Work work)
+{
+    {
+        const std::lock_guard lock (mutex);
+        const auto taskGeneration = ++generation;
+        tasks.clear(); // the newest command supersedes everything not yet started
+        tasks.push_back ({ taskGeneration, std::move (work) });
+        busy = true;
+        detail = {};
+        status = workingStatusText;
+        ++revision;
+    }
+    wakeEvent.signal();
+}
+
+void SessionController::run()
+{
+    while (! threadShouldExit())
+    {
+        Task task;
+        {
+            const std::lock_guard lock (mutex);
+            if (! tasks.empty())
+            {
+                task = std::move (tasks.front());
+                tasks.pop_front();
+            }
+        }
+        if (! task.work)
+        {
+            wakeEvent.wait (idleWaitMilliseconds);
+            continue;
+        }
+        runTask (task);
+    }
+}
+
+void SessionController::runTask (Task& task)
+{
+    runningGeneration = task.generation;
+    if (! isNewest (task.generation))
+        return;
+    // Anything a task throws ends there: an exception that left this thread
+    // would end the host. Only the newest task's failure is shown.
+    try
+    {
+        task.work (task.generation);
+    }
+    catch (const std::exception& failure)
+    {
+        showFailure (task.generation, juce::String::fromUTF8 (failure.what()));
+    }
+    catch (...)
+    {
+        showFailure (task.generation, unexpectedFailureText);
+    }
+}
+
+void SessionController::showFailure (std::uint64_t taskGeneration, const juce::String& message)
+{
+    const std::lock_guard lock (mutex);
+    if (! isNewest (taskGeneration))
+        return;
+    busy = false;
+    detail = message;
+    status = failedStatusText;
+    ++revision;
+}
+
+bool SessionController::isNewest (std::uint64_t taskGeneration) const
+{
+    return taskGeneration == generation.load() && ! threadShouldExit();
+}
+
+CancelTest SessionController::cancelTestFor (std::uint64_t taskGeneration) const
+{
+    return [this, taskGeneration] { return ! isNewest (taskGeneration); };
+}
+
+void SessionController::failure (const juce::String& message)
+{
+    post ([message] (std::uint64_t) { throw std::runtime_error (message.toStdString()); });
+}
+
+void SessionController::cancel()
+{
+    const std::lock_guard lock (mutex);
+    ++generation;
+    tasks.clear();
+    busy = false;
+    status = cancelledStatusText;
+    ++revision;
+}
+
+void SessionController::stop()
+{
+    signalThreadShouldExit();
+    ++generation;
+    wakeEvent.signal();
+    stopThread (-1);
+}
+
+SessionSnapshot SessionController::snapshot() const
+{
+    const std::lock_guard lock (mutex);
+    SessionSnapshot taken;
+    taken.state = viewState;
+    taken.status = status;
+    taken.detail = detail;
+    taken.busy = busy;
+    taken.canUndo = canUndo;
+    taken.canRedo = canRedo;
+    taken.revision = revision;
+    taken.dragFiles = dragFiles;
+    return taken;
+}
+
+std::uint64_t SessionController::currentRevision() const
+{
+    const std::lock_guard lock (mutex);
+    return revision;
+}
+
+juce::MemoryBlock SessionController::serializedState() const
+{
+    const std::lock_guard lock (mutex);
+    return savedEnvelope;
+}
+
+SessionState SessionController::committedCopy() const
+{
+    return *committedWhole;
+}
+
+} // namespace quorelle

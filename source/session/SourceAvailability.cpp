@@ -1,0 +1,169 @@
+#include "session/SourceAvailability.h"
+
+#include "engine/support/SourceFile.h"
+#include "session/StoredSourcePath.h"
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace quorelle
+{
+namespace
+{
+// A cancel is seen within about a millisecond of hashing.
+constexpr std::size_t readChunkBytes = std::size_t { 1 } << 20;
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor (int descriptor) : fd (descriptor) {}
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    FileDescriptor (const FileDescriptor&) = delete;
+    FileDescriptor& operator= (const FileDescriptor&) = delete;
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)>;
+
+// The SHA-256 of everything `fd` gives, as lower-case hex; empty when the file
+// holds more than 256 MiB or a read fails. Reads at most 256 MiB + 1 bytes.
+juce::String hashOfBoundedFile (int fd, std::int64_t expectedBytes, const CancelTest& isCancelled)
+{
+    DigestContext context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
+        return {};
+    std::unique_ptr<char[]> buffer (new char[readChunkBytes]);
+    std::int64_t total = 0;
+    for (;;)
+    {
+        throwIfCancelled (isCancelled);
+        const auto wanted = std::min<std::int64_t> (static_cast<std::int64_t> (readChunkBytes), maxSourceBytes + 1 - total);
+        const auto got = ::read (fd, buffer.get(), static_cast<std::size_t> (wanted));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {};
+        if (got == 0)
+            break;
+        total += got;
+        if (total > maxSourceBytes)
+            return {};
+        if (EVP_DigestUpdate (context.get(), buffer.get(), static_cast<std::size_t> (got)) != 1)
+            return {};
+    }
+    // A file that grew or shrank while it was read is not the file that was saved.
+    if (total != expectedBytes)
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
+        return {};
+    return juce::String::toHexString (digest, static_cast<int> (length), 0);
+}
+
+using FileKey = std::pair<juce::String, juce::String>; // path, hash
+
+// Answers for `keys`, in their order, from at most one thread per hardware thread.
+std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const CancelTest& isCancelled)
+{
+    std::vector<char> answers (keys.size(), 0);
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<bool> cancelled { false };
+    const auto checkUntilDone = [&]
+    {
+        for (auto index = next++; index < keys.size() && ! cancelled; index = next++)
+        {
+            try
+            {
+                answers[index] = isSourceFileUnchanged (keys[index].first, keys[index].second, isCancelled) ? 1 : 0;
+            }
+            catch (const std::runtime_error& error)
+            {
+                if (juce::String (error.what()) == cancelledMessage)
+                    cancelled = true;
+            }
+            catch (const std::exception&)
+            {
+                // Out of memory for a read buffer: the file counts as unavailable.
+            }
+        }
+    };
+
+    const auto hardwareThreads = std::max (1u, std::thread::hardware_concurrency());
+    const auto threadCount = std::min<std::size_t> (keys.size(), hardwareThreads);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threadCount; ++i)
+        helpers.emplace_back (checkUntilDone);
+    checkUntilDone();
+    for (auto& helper : helpers)
+        helper.join();
+
+    if (cancelled)
+        throw std::runtime_error (cancelledMessage);
+    return answers;
+}
+} // namespace
+
+bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, const CancelTest& isCancelled)
+{
+    // JUCE would resolve a Windows path against the working folder.
+    if (isForeignAbsolutePath (path) || ! juce::File::isAbsolutePath (path))
+        return false;
+    // Non-blocking, so that a FIFO without a writer opens at once instead of
+    // waiting; the type is checked on the open file, so it cannot be swapped
+    // between the check and the read.
+    FileDescriptor file (::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file.get() < 0)
+        return false;
+    struct stat info {};
+    if (::fstat (file.get(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size > maxSourceBytes)
+        return false;
+    const auto actual = hashOfBoundedFile (file.get(), static_cast<std::int64_t> (info.st_size), isCancelled);
+    return actual.isNotEmpty() && actual == hash;
+}
+
+void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled)
+{
+    std::map<FileKey, std::size_t> indexOfKey;
+    std::vector<FileKey> keys;
+    for (const auto* state : states)
+        for (const auto& source : state->sources)
+        {
+            FileKey key { source.path, source.hash };
+            if (indexOfKey.emplace (key, keys.size()).second)
+                keys.push_back (std::move (key));
+        }
+
+    const auto answers = checkInParallel (keys, isCancelled);
+
+    for (auto* state : states)
+    {
+        state->sourcesAvailable = true;
+        for (auto& source : state->sources)
+        {
+            source.available = answers[indexOfKey.at ({ source.path, source.hash })] != 0;
+            state->sourcesAvailable = state->sourcesAvailable && source.available;
+        }
+    }
+}
+
+} // namespace quorelle

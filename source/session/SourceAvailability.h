@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/records/SessionState.h"
+#include "engine/support/Checks.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quorelle
+{
+
+// True exactly when `path` names a regular file of at most 256 MiB whose SHA-256
+// is `hash`. Anything else is unavailable at once, never waited on: a FIFO, a
+// device such as /dev/zero, a directory, a symlink loop, a path that is absolute
+// only on Windows. At most 256 MiB + 1 bytes are read, whatever the file claims,
+// and the cancellation test is polled while reading ("Cancelled" when it holds).
+bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, const CancelTest& isCancelled);
+
+// Sets `available` of every source of every state, and each state's
+// sourcesAvailable, by checking each distinct (path, hash) once: a history state
+// that holds the same file gets the same answer as the current one, so stepping
+// back can never make a missing file usable again. The files are checked in
+// parallel, at most one per hardware thread; the answers land in source order.
+void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled);
+
+} // namespace quorelle

@@ -1,0 +1,122 @@
+#include "session/StoredState.h"
+
+#include "session/SessionCompression.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace quorelle
+{
+namespace
+{
+constexpr std::uint64_t noteBytes = 32;
+constexpr std::uint64_t frameBytes = 176;
+constexpr std::uint64_t controlBytes = 24;
+
+bool sameLengths (const std::vector<Source>& a, const std::vector<Source>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].length != b[i].length || a[i].offset != b[i].offset || a[i].hash != b[i].hash)
+            return false;
+    return true;
+}
+
+bool sameCandidates (const std::vector<Composition>& a, const std::vector<Composition>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id)
+            return false;
+    return true;
+}
+} // namespace
+
+SharedParts sharedParts (const StoredState& stored, unsigned parts)
+{
+    SharedParts shared;
+    if ((parts & shareSources) != 0)
+    {
+        shared.sources = stored.sources;
+        shared.analysis = stored.analysis;
+    }
+    if ((parts & shareCandidates) != 0)
+        shared.candidates = stored.candidates;
+    if (parts == shareEverything)
+        shared.encoded = stored.encoded;
+    return shared;
+}
+
+std::shared_ptr<const EncodedState> encodeState (const SessionState& state)
+{
+    auto compressed = compressSessionCounted (state);
+    auto encoded = std::make_shared<EncodedState>();
+    encoded->compressedBytes = compressed.bytes.getSize();
+    encoded->jsonBytes = compressed.jsonBytes;
+    encoded->sha256 = juce::SHA256 (compressed.bytes.getData(), compressed.bytes.getSize()).toHexString();
+    encoded->base64 = compressed.bytes.toBase64Encoding();
+    return encoded;
+}
+
+StoredState storeState (const std::shared_ptr<const SessionState>& whole, const SharedParts& shared)
+{
+    StoredState stored;
+    // A shared part is only kept while it still matches: the commit may have
+    // moved an audio source's length, and a task may have changed what it said
+    // it would keep.
+    const bool keepSources = shared.sources && shared.analysis && sameLengths (*shared.sources, whole->sources) &&
+                             shared.analysis->hash == whole->analysis.hash;
+    stored.sources = keepSources ? shared.sources : std::shared_ptr<const std::vector<Source>> (whole, &whole->sources);
+    stored.analysis = keepSources ? shared.analysis : std::shared_ptr<const TrackDna> (whole, &whole->analysis);
+    const bool keepCandidates = shared.candidates && sameCandidates (*shared.candidates, whole->candidates);
+    stored.candidates = keepCandidates ? shared.candidates
+                                       : std::shared_ptr<const std::vector<Composition>> (whole, &whole->candidates);
+
+    auto rest = std::make_shared<SessionState>();
+    rest->composition = whole->composition;
+    rest->hasResult = whole->hasResult;
+    rest->seed = whole->seed;
+    rest->tonicOverride = whole->tonicOverride;
+    rest->tempoOverride = whole->tempoOverride;
+    rest->sourcesAvailable = whole->sourcesAvailable;
+    rest->selectedCandidate = whole->selectedCandidate;
+    rest->intent = whole->intent;
+    stored.rest = std::move (rest);
+    stored.encoded = shared.encoded && keepSources && keepCandidates ? shared.encoded : encodeState (*whole);
+    return stored;
+}
+
+SessionState assembleState (const StoredState& stored)
+{
+    SessionState state = *stored.rest;
+    state.sources = *stored.sources;
+    state.analysis = *stored.analysis;
+    state.candidates = *stored.candidates;
+    return state;
+}
+
+std::uint64_t estimateSourcesSize (const std::vector<Source>& sources)
+{
+    std::uint64_t total = 0;
+    for (const auto& source : sources)
+        total += noteBytes * source.notes.size() + frameBytes * source.features.size() +
+                 controlBytes * source.controls.size();
+    return total;
+}
+
+std::uint64_t estimateCandidatesSize (const std::vector<Composition>& candidates)
+{
+    std::uint64_t total = 0;
+    for (const auto& candidate : candidates)
+        for (const auto& role : candidate.roles)
+            total += noteBytes * role.notes.size() + controlBytes * role.controls.size();
+    return total;
+}
+
+std::uint64_t estimateStateSize (const SessionState& state)
+{
+    return estimateSourcesSize (state.sources) + estimateCandidatesSize (state.candidates);
+}
+
+} // namespace quorelle

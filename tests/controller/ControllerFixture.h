@@ -1,0 +1,205 @@
+#pragma once
+
+#include "session/SessionController.h"
+#include "support/ScratchFolder.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace quorelle::test
+{
+
+// A one-shot gate: threads wait until it is opened. Makes an interleaving of
+// the worker and the test deterministic.
+class Gate
+{
+public:
+    void open()
+    {
+        const std::lock_guard lock (mutex);
+        opened = true;
+        changed.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock lock (mutex);
+        changed.wait (lock, [this] { return opened; });
+    }
+
+    bool waitFor (std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock (mutex);
+        return changed.wait_for (lock, limit, [this] { return opened; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+};
+
+// A stand-in engine: import makes a small MIDI source named after the file (its
+// hash the file's real content hash), analysis derives its hash from the
+// sources, composition makes a result whose id is its seed. Each call can be
+// held on a hook, and every import is counted per file name.
+struct StandInEngine
+{
+    std::mutex mutex;
+    std::map<juce::String, int> imports;                               // guarded
+    std::map<juce::String, std::function<void (const CancelTest&)>> importHooks; // set before use
+    std::function<void (const CancelTest&)> composeHook;               // set before use
+    int composeCalls = 0;                                              // guarded
+
+    int importsOf (const juce::String& name)
+    {
+        const std::lock_guard lock (mutex);
+        return imports[name];
+    }
+
+    SessionEngine calls()
+    {
+        SessionEngine engine;
+        engine.importSource = [this] (const juce::File& file, double, const CancelTest& isCancelled)
+        {
+            {
+                const std::lock_guard lock (mutex);
+                ++imports[file.getFileName()];
+            }
+            if (const auto hook = importHooks.find (file.getFileName()); hook != importHooks.end())
+                hook->second (isCancelled);
+            Source source;
+            source.path = file.getFullPathName();
+            source.name = file.getFileName();
+            source.hash = contentHash (file);
+            source.kind = midiSourceKind;
+            source.tempo = 120.0;
+            source.length = 3840;
+            source.notes = { { 0, 480, 60, 100, 1 }, { 960, 1440, 64, 100, 1 } };
+            return source;
+        };
+        engine.analyse = [] (const std::vector<Source>& sources, double tempoOverride, int tonicOverride)
+        {
+            TrackDna dna;
+            dna.bpm = tempoOverride > 0.0 ? tempoOverride : 120.0;
+            dna.tonic = tonicOverride >= 0 ? tonicOverride : 0;
+            dna.length = 3840;
+            juce::String key;
+            for (const auto& source : sources)
+                key << source.hash << ":" << juce::String (source.offset) << ";";
+            key << juce::String (dna.bpm) << juce::String (dna.tonic);
+            dna.hash = juce::SHA256 (key.toUTF8()).toHexString();
+            dna.tempoMap = { { 0, juce::MidiMessage::tempoMetaEvent (static_cast<int> (60000000.0 / dna.bpm)) } };
+            return dna;
+        };
+        engine.compose = [this] (const SessionState& state, const Intent& intent, Operation, const CancelTest& isCancelled,
+                                 int)
+        {
+            {
+                const std::lock_guard lock (mutex);
+                ++composeCalls;
+            }
+            if (composeHook)
+                composeHook (isCancelled);
+            Composition composition;
+            composition.seed = state.seed;
+            composition.id = juce::String::toHexString (static_cast<juce::int64> (state.seed)).paddedLeft ('0', 24);
+            composition.sourceHash = state.analysis.hash;
+            composition.length = 3840;
+            composition.voiceCount = intent.voices;
+            for (int role = 0; role < intent.voices; ++role)
+                composition.roles[static_cast<std::size_t> (role)].notes = {
+                    { 0, 480, 60 + role, 90, role + 1 }, { 480, 960, 62 + role, 90, role + 1 } };
+            return composition;
+        };
+        return engine;
+    }
+};
+
+// The controller on a stand-in or the real engine, with its exchange and a
+// scratch folder for source files.
+class ControllerTest : public ::testing::Test
+{
+protected:
+    static constexpr auto deadline = std::chrono::seconds (20);
+
+    void useRealEngine() { realEngine = true; }
+
+    SessionController& controller()
+    {
+        if (! made)
+            made = std::make_unique<SessionController> (*exchange, realEngine ? SessionEngine::standard()
+                                                                              : standIn.calls());
+        return *made;
+    }
+
+    // A small file whose content (and so hash) follows its name.
+    juce::File sourceFile (const juce::String& name)
+    {
+        const auto text = "source " + name;
+        return folder.write (name, Bytes (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8()));
+    }
+
+    juce::StringArray sourceFiles (int count, const juce::String& prefix = "s")
+    {
+        juce::StringArray files;
+        for (int i = 0; i < count; ++i)
+            files.add (sourceFile (prefix + juce::String (i) + ".mid").getFullPathName());
+        return files;
+    }
+
+    // Waits, with a deadline, until the controller is idle past `revision`.
+    SessionSnapshot settledAfter (std::uint64_t revision)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;)
+        {
+            auto taken = controller().snapshot();
+            if (! taken.busy && taken.revision > revision)
+                return taken;
+            if (std::chrono::steady_clock::now() > until)
+            {
+                ADD_FAILURE() << "the controller did not settle: " << taken.status;
+                return taken;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    // Runs one command and waits for its outcome.
+    template <typename Command>
+    SessionSnapshot settle (Command command)
+    {
+        const auto before = controller().currentRevision();
+        command (controller());
+        return settledAfter (before + 1);
+    }
+
+    SessionSnapshot importCount (int count)
+    {
+        return settle ([&] (SessionController& c) { c.importFiles (sourceFiles (count), 0.0, false); });
+    }
+
+    SessionSnapshot generateOnce (int voices = 3, Operation operation = Operation::Generate, int role = -1)
+    {
+        Intent intent;
+        intent.voices = voices;
+        return settle ([&] (SessionController& c) { c.generate (intent, operation, role); });
+    }
+
+    std::unique_ptr<PlaybackExchange> exchange = std::make_unique<PlaybackExchange>();
+    StandInEngine standIn;
+    ScratchFolder folder;
+    bool realEngine = false;
+    std::unique_ptr<SessionController> made; // destroyed first
+};
+
+} // namespace quorelle::test

@@ -1,0 +1,140 @@
+#include "RestoreFixture.h"
+
+#include "plugin/QuorelleProcessor.h"
+
+using namespace quorelle;
+using namespace quorelle::test;
+
+namespace
+{
+juce::MemoryBlock stateOf (QuorelleProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void setState (QuorelleProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+// A host state block carrying `envelope`, with scaleChoice set to `scale`.
+juce::MemoryBlock hostState (QuorelleProcessor& from, const juce::MemoryBlock& envelope, int scale)
+{
+    auto block = stateOf (from);
+    auto tree = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    tree.setProperty ("session", envelope.toBase64Encoding(), nullptr);
+    tree.setProperty ("scaleChoice", scale, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+SessionSnapshot settled (QuorelleProcessor& processor, std::uint64_t pastRevision)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    for (;;)
+    {
+        auto taken = processor.controller.snapshot();
+        if ((! taken.busy && taken.revision > pastRevision) || std::chrono::steady_clock::now() > until)
+            return taken;
+        std::this_thread::yield();
+    }
+}
+} // namespace
+
+// The processor's host state around a restore: a session the host gave is never
+// lost by a save that comes before its restore commits, or after it fails.
+class ProcessorRestoreTest : public RestoreTest
+{
+};
+
+TEST_F (ProcessorRestoreTest, SaveBeforeTheRestoreCommitsReturnsTheBlockItself)
+{
+    importAndGenerate (fixtureFile());
+    QuorelleProcessor processor;
+    const auto block = hostState (processor, controller().serializedState(), 4);
+    const auto revision = processor.controller.currentRevision();
+    setState (processor, block);
+    EXPECT_EQ (stateOf (processor), block);
+
+    const auto restored = settled (processor, revision + 1);
+    ASSERT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+    EXPECT_EQ (processor.settings.scaleChoice, 4);
+    // Once committed, a save is built from the committed session again.
+    const auto saved = juce::ValueTree::readFromData (stateOf (processor).getData(), stateOf (processor).getSize());
+    EXPECT_EQ (saved["session"].toString(), processor.controller.serializedState().toBase64Encoding());
+    EXPECT_EQ (static_cast<int> (saved["scaleChoice"]), 4);
+}
+
+TEST_F (ProcessorRestoreTest, FailedRestoreKeepsReturningTheBlockUntilALaterCommit)
+{
+    importAndGenerate (fixtureFile());
+    auto text = controller().serializedState().toString();
+    const auto at = text.indexOf ("\"sha256\":\"") + 12;
+    text = text.replaceSection (at, 1, text[at] == 'a' ? "b" : "a");
+    const juce::MemoryBlock damaged (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    QuorelleProcessor processor;
+    processor.settings.scaleChoice = 2;
+    const auto block = hostState (processor, damaged, 8);
+    const auto revision = processor.controller.currentRevision();
+    setState (processor, block);
+    const auto failed = settled (processor, revision + 1);
+    ASSERT_EQ (failed.detail, "Session encoding or checksum invalid.");
+    EXPECT_EQ (processor.settings.scaleChoice, 2);
+    EXPECT_EQ (stateOf (processor), block);
+
+    // A later command's commit replaces the project's session: saves follow it.
+    const auto beforeImport = processor.controller.currentRevision();
+    processor.controller.importFiles ({ fixtureFile ("other.mid").getFullPathName() }, 0.0, false);
+    const auto imported = settled (processor, beforeImport + 1);
+    ASSERT_EQ (imported.state->sources.size(), 1u) << imported.detail;
+    const auto saved = stateOf (processor);
+    EXPECT_NE (saved, block);
+    const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ (tree["session"].toString(), processor.controller.serializedState().toBase64Encoding());
+    EXPECT_EQ (static_cast<int> (tree["scaleChoice"]), 2);
+}
+
+TEST_F (ProcessorRestoreTest, SupersededRestoreAppliesNothingAndKeepsTheBlock)
+{
+    importAndGenerate (fixtureFile());
+    QuorelleProcessor processor;
+    const auto block = hostState (processor, controller().serializedState(), 6);
+    setState (processor, block);
+    processor.controller.cancel();
+    // Whatever was running is stale now: wait for the worker to be idle.
+    const auto revision = processor.controller.currentRevision();
+    processor.controller.failure ("marker");
+    settled (processor, revision);
+    EXPECT_EQ (processor.settings.scaleChoice, 0);
+    EXPECT_TRUE (processor.controller.snapshot().state->sources.empty());
+    EXPECT_EQ (stateOf (processor), block);
+}
+
+TEST_F (ProcessorRestoreTest, RoundTripBetweenTwoInstances)
+{
+    importAndGenerate (fixtureFile());
+    QuorelleProcessor first;
+    const auto block = hostState (first, controller().serializedState(), 3);
+    auto revision = first.controller.currentRevision();
+    setState (first, block);
+    const auto restored = settled (first, revision + 1);
+    ASSERT_EQ (restored.status, "Session and bounded history restored.");
+    first.parameters.getParameter ("groove.adherence")->setValueNotifyingHost (0.4f);
+    first.settings.channel[2] = 9;
+
+    QuorelleProcessor second;
+    revision = second.controller.currentRevision();
+    setState (second, stateOf (first));
+    const auto copied = settled (second, revision + 1);
+    EXPECT_EQ (copied.status, "Session and bounded history restored.");
+    EXPECT_EQ (copied.canUndo, restored.canUndo);
+    EXPECT_EQ (copied.state->composition.id, restored.state->composition.id);
+    EXPECT_EQ (second.settings.scaleChoice, 3);
+    EXPECT_EQ (second.settings.channel[2], 9);
+    EXPECT_NEAR (second.parameters.getRawParameterValue ("groove.adherence")->load(), 0.4f, 1e-6f);
+    EXPECT_EQ (second.controller.serializedState(), first.controller.serializedState());
+}
