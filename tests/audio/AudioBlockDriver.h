@@ -69,21 +69,8 @@ public:
     }
 
     // The host position of the next blocks, as a play head would report it.
-    void hostPlaying (double ppq, double bpm = 120.0)
-    {
-        position = {};
-        position.positionAvailable = true;
-        position.hostTempo = validHostTempo (bpm);
-        position.ppqValid = true;
-        position.ppq = ppq;
-        position.isPlaying = true;
-    }
-
-    void hostStopped (double ppq, double bpm = 120.0)
-    {
-        hostPlaying (ppq, bpm);
-        position.isPlaying = false;
-    }
+    void hostPlaying (double ppq, double bpm = 120.0) { position = hostAt (ppq, bpm, true); }
+    void hostStopped (double ppq, double bpm = 120.0) { position = hostAt (ppq, bpm, false); }
 
     double quartersPerBlock (int samples) const { return samples * position.hostTempo / (preview.sampleRate() * 60.0); }
 

@@ -17,6 +17,18 @@ inline juce::MidiMessage noteOnMessage (int channel, int pitch, int velocity)
     return juce::MidiMessage::noteOn (channel, pitch, static_cast<juce::uint8> (velocity));
 }
 
+// A host that reports a finite position and its tempo (0 or out of range: none).
+inline HostPosition hostAt (double ppq, double bpm, bool playing)
+{
+    HostPosition position;
+    position.positionAvailable = true;
+    position.hostTempo = validHostTempo (bpm);
+    position.ppqValid = true;
+    position.ppq = ppq;
+    position.isPlaying = playing;
+    return position;
+}
+
 // Stands in for the session controller at the end of the hand-over.
 struct RecordingReceiver : CaptureReceiver
 {
@@ -37,21 +49,8 @@ public:
         sidechain.clear();
     }
 
-    void hostPlaying (double ppq, double bpm = 120.0)
-    {
-        position = {};
-        position.positionAvailable = true;
-        position.hostTempo = validHostTempo (bpm);
-        position.ppqValid = true;
-        position.ppq = ppq;
-        position.isPlaying = true;
-    }
-
-    void hostStopped (double ppq, double bpm = 120.0)
-    {
-        hostPlaying (ppq, bpm);
-        position.isPlaying = false;
-    }
+    void hostPlaying (double ppq, double bpm = 120.0) { position = hostAt (ppq, bpm, true); }
+    void hostStopped (double ppq, double bpm = 120.0) { position = hostAt (ppq, bpm, false); }
 
     double quarters (int samples) const { return samples * position.hostTempo / (sampleRate * 60.0); }
 

@@ -1,3 +1,4 @@
+#include "audio/ScriptedPlayHead.h"
 #include "plugin/audio/HostPosition.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,7 @@ namespace quorelle
 {
 namespace
 {
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return position; }
-    juce::Optional<PositionInfo> position;
-};
+using test::ScriptedPlayHead;
 
 TEST (HostPositionTest, OnlyUsableTempiAndFinitePositionsAreTaken)
 {
@@ -43,7 +40,7 @@ TEST (HostPositionTest, OnlyUsableTempiAndFinitePositionsAreTaken)
         info.setPpqPosition (c.ppq);
         info.setIsPlaying (true);
         info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 7, 8 });
-        head.position = info;
+        head.info = info;
         const auto position = readHostPosition (&head);
         EXPECT_TRUE (position.positionAvailable);
         EXPECT_EQ (position.hostTempo, c.expectedTempo);
@@ -55,7 +52,7 @@ TEST (HostPositionTest, OnlyUsableTempiAndFinitePositionsAreTaken)
         EXPECT_EQ (position.denominator, 8);
     }
 
-    head.position = juce::AudioPlayHead::PositionInfo {}; // a position with nothing in it
+    head.info = juce::AudioPlayHead::PositionInfo {}; // a position with nothing in it
     const auto bare = readHostPosition (&head);
     EXPECT_TRUE (bare.positionAvailable);
     EXPECT_EQ (bare.hostTempo, 0.0);

@@ -3,6 +3,7 @@
 // calls a host makes.
 
 #include "audio/AudioBlockDriver.h"
+#include "audio/ScriptedPlayHead.h"
 #include "plugin/QuorelleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,6 @@ namespace
 {
 constexpr int samples = 512;
 
-class JuceEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-[[maybe_unused]] auto* const environment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 
 struct ProcessorFixture : testing::Test
 {
@@ -69,14 +54,14 @@ struct ProcessorFixture : testing::Test
     }
 
     std::unique_ptr<QuorelleProcessor> processor = std::make_unique<QuorelleProcessor>();
-    ScriptedPlayHead playHead;
+    ScriptedPlayHead playHead { juce::AudioPlayHead::PositionInfo {} };
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
 };
 
 TEST_F (ProcessorFixture, ABlockSoundsLiveNotesPublishesTheTempoAndSendsNoMidi)
 {
-    playHead.info.setBpm (120.0);
+    playHead.info->setBpm (120.0);
     midi.addEvent (noteOnMessage (1, 60, 100), 0);
     block();
     EXPECT_EQ (processor->hostBpm.load(), 120.0);
@@ -84,7 +69,7 @@ TEST_F (ProcessorFixture, ABlockSoundsLiveNotesPublishesTheTempoAndSendsNoMidi)
     EXPECT_GT (buffer.getMagnitude (0, 0, samples), 0.01f);
     EXPECT_EQ (processor->exchange.playTick.load(), -1.0);
 
-    playHead.info.setBpm (300.5);
+    playHead.info->setBpm (300.5);
     block();
     EXPECT_EQ (processor->hostBpm.load(), 0.0);
 }
@@ -94,9 +79,9 @@ TEST_F (ProcessorFixture, TheCompositionPlaysInStepWithTheHost)
     publishComposition (processor->exchange, fullEnsembleState (3840));
     processor->exchange.previewPlaying = true;
     ++processor->exchange.previewRequest;
-    playHead.info.setIsPlaying (true);
-    playHead.info.setBpm (120.0);
-    playHead.info.setPpqPosition (2.0);
+    playHead.info->setIsPlaying (true);
+    playHead.info->setBpm (120.0);
+    playHead.info->setPpqPosition (2.0);
     block();
     EXPECT_NEAR (processor->exchange.playTick.load(), 1920.0 + samples * 0.04, 1e-6);
     EXPECT_GT (buffer.getMagnitude (0, samples), 0.0f);

@@ -78,11 +78,7 @@ struct Harness
                 const CountingScope counting;
                 driver->process (output, midi, &sidechain);
             }
-            const auto counts = realtimeCounts();
-            total.allocations += counts.allocations;
-            total.frees += counts.frees;
-            total.locks += counts.locks;
-            total.sleeps += counts.sleeps;
+            total += realtimeCounts();
             driver->position.ppq += driver->position.isPlaying ? driver->quartersPerBlock (512) : 0.0;
         }
         return total;

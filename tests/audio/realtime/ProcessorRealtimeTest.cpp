@@ -4,6 +4,7 @@
 
 #include "RealtimeCounters.h"
 #include "audio/AudioBlockDriver.h"
+#include "audio/ScriptedPlayHead.h"
 #include "plugin/QuorelleProcessor.h"
 
 #include <gtest/gtest.h>
@@ -22,23 +23,6 @@ namespace
 constexpr int processorBlocks = 300;
 constexpr int processorBlockSize = 512;
 
-class JuceEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-[[maybe_unused]] auto* const environment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
-// A host transport the test moves between blocks.
-struct ScriptedPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override { return info; }
-    PositionInfo info;
-};
 
 struct ProcessorRig
 {
@@ -53,14 +37,14 @@ struct ProcessorRig
         processor->prepareToPlay (sampleRate, processorBlockSize);
         buffer.setSize (2, processorBlockSize);
         midi.ensureSize (64 * 1024);
-        playHead.info.setBpm (120.0);
-        playHead.info.setPpqPosition (0.0);
-        playHead.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+        playHead.info->setBpm (120.0);
+        playHead.info->setPpqPosition (0.0);
+        playHead.info->setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
     }
 
     ~ProcessorRig() { processor->releaseResources(); }
 
-    void playing (bool on) { playHead.info.setIsPlaying (on); }
+    void playing (bool on) { playHead.info->setIsPlaying (on); }
 
     RealtimeCounts run (const std::function<void (ProcessorRig&, int)>& between)
     {
@@ -75,15 +59,11 @@ struct ProcessorRig
                 const CountingScope counting;
                 processor->processBlock (buffer, midi);
             }
-            const auto counts = realtimeCounts();
+            total += realtimeCounts();
             flagsSeen |= processor->captureFlags.load();
             recorded = recorded || processor->captureState.load() == CaptureState::Recording;
-            total.allocations += counts.allocations;
-            total.frees += counts.frees;
-            total.locks += counts.locks;
-            total.sleeps += counts.sleeps;
-            if (playHead.info.getIsPlaying())
-                playHead.info.setPpqPosition (*playHead.info.getPpqPosition() +
+            if (playHead.info->getIsPlaying())
+                playHead.info->setPpqPosition (*playHead.info->getPpqPosition() +
                                               processorBlockSize * 120.0 / (rate * 60.0));
             // The message thread's own work between blocks: the capture timer among it.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
@@ -100,7 +80,7 @@ struct ProcessorRig
 
     std::unique_ptr<QuorelleProcessor> processor;
     double rate;
-    ScriptedPlayHead playHead;
+    ScriptedPlayHead playHead { juce::AudioPlayHead::PositionInfo {} };
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;
     std::int32_t flagsSeen = 0; // every failure bit some block left set
@@ -143,7 +123,7 @@ const ProcessorScenario processorScenarios[] = {
       [] (ProcessorRig& r, int i)
       {
           if (i % 10 == 9)
-              r.playHead.info.setPpqPosition ((i % 7) * 1.37 - 1.0);
+              r.playHead.info->setPpqPosition ((i % 7) * 1.37 - 1.0);
       } },
     { "mask change", 48000.0,
       [] (ProcessorRig& r)

@@ -19,6 +19,15 @@ struct RealtimeCounts
     std::int64_t sleeps = 0;      // sleeps and yields
 
     bool clean() const { return allocations == 0 && frees == 0 && locks == 0 && sleeps == 0; }
+
+    RealtimeCounts& operator+= (const RealtimeCounts& other)
+    {
+        allocations += other.allocations;
+        frees += other.frees;
+        locks += other.locks;
+        sleeps += other.sleeps;
+        return *this;
+    }
 };
 
 // Marks the calling thread as counting for its lifetime.
