@@ -4,8 +4,6 @@
 // partials through libm's sin, which the preview's polynomial replaces.
 
 #include "audio/AudioBlockDriver.h"
-#include "audio/ScriptedPlayHead.h"
-#include "plugin/QuorelleProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,37 +84,6 @@ void BM_AudioBlockRecordingSidechain (benchmark::State& state)
     }
 }
 BENCHMARK (BM_AudioBlockRecordingSidechain)->Unit (benchmark::kMillisecond);
-
-// The same full block through QuorelleProcessor::processBlock, as a host calls it.
-void BM_ProcessorBlockFullPreview (benchmark::State& state)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    auto processor = std::make_unique<QuorelleProcessor>();
-    test::ScriptedPlayHead playHead { juce::AudioPlayHead::PositionInfo {} };
-    playHead.info->setBpm (120.0);
-    playHead.info->setIsPlaying (true);
-    playHead.info->setPpqPosition (0.0);
-    processor->setPlayHead (&playHead);
-    processor->setRateAndBufferSizeDetails (48000.0, blockSamples);
-    processor->prepareToPlay (48000.0, blockSamples);
-    publishComposition (processor->exchange, test::fullEnsembleState (960 * 4096));
-    publishSourceAudio (processor->exchange, test::sourceAudioState (std::vector<float> (maxSourceAudioSamples, 0.1f)));
-    processor->exchange.previewPlaying = true;
-    processor->exchange.sourcePlaying = true;
-    ++processor->exchange.previewRequest;
-    juce::AudioBuffer<float> buffer (2, blockSamples);
-    juce::MidiBuffer midi;
-    double ppq = 0.0;
-    for (auto _ : state)
-    {
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        ppq += blockSamples * 120.0 / (48000.0 * 60.0);
-        playHead.info->setPpqPosition (ppq);
-    }
-    processor->releaseResources();
-}
-BENCHMARK (BM_ProcessorBlockFullPreview)->Unit (benchmark::kMillisecond);
 
 // 24 voices x 512 samples of the partials as written, through libm.
 void BM_LibmPartialsOf24Voices (benchmark::State& state)

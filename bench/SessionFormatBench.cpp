@@ -3,6 +3,7 @@
 #include "session/SessionEnvelope.h"
 #include "session/SessionJsonWriter.h"
 #include "support/GzipFixtures.h"
+#include "support/LargestSession.h"
 #include "support/SessionFixtures.h"
 #include "support/SessionJsonEditing.h"
 
@@ -12,42 +13,6 @@ namespace
 {
 using namespace quorelle;
 using namespace quorelle::test;
-
-// The largest session that fits the limits: four audio sources of 90 s (3876
-// frames each, the most an audio file gives), four MIDI sources sharing the 8192
-// notes, a result and 16 ideas of three roles with 2730 notes each and their
-// controller lanes.
-SessionState largestSession()
-{
-    Random random (2024);
-    SessionShape shape;
-    shape.featureFrames = 3876;
-    shape.fullFeatureFrames = true;
-    shape.audioSeconds = 90.0;
-    shape.notesPerSource = 2048;
-    shape.controlsPerList = 512;
-    shape.metaEvents = 16;
-
-    std::vector<Source> sources;
-    for (int i = 0; i < 4; ++i)
-    {
-        auto audio = randomAudioSource (random, shape);
-        audio.durationSeconds = 90.0;
-        sources.push_back (audio);
-        auto midi = randomMidiSource (random, shape);
-        midi.notes = randomNotes (random, 2048, midi.length);
-        sources.push_back (midi);
-    }
-
-    shape.candidates = 16;
-    shape.controlsPerList = 1539; // three expression lanes over the whole region
-    shape.phraseEntries = 64;
-    auto state = randomSessionWith (random, sources, shape);
-    fillAllRoles (random, state.composition, 2730, 1539);
-    for (auto& candidate : state.candidates)
-        fillAllRoles (random, candidate, 2730, 1539);
-    return state;
-}
 
 const SessionState& largest()
 {

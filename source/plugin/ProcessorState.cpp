@@ -34,13 +34,26 @@ void QuorelleProcessor::getStateInformation (juce::MemoryBlock& destination)
     if (copyHeldBlock (destination))
         return;
 
+    const auto text = sessionTextOf (controller.serializedState());
     auto tree = parameters.copyState();
-    tree.setProperty (hostStateKeys::session, controller.serializedState().toBase64Encoding(), nullptr);
+    tree.setProperty (hostStateKeys::session, text, nullptr);
     writeOptions (tree, settings);
 
+    // Room for the whole block at once: growing a 10 MB block step by step
+    // copies it several times.
+    constexpr std::size_t roomForTheRestBytes = 64 * 1024;
     destination.reset();
+    destination.ensureSize (static_cast<std::size_t> (text.getNumBytesAsUTF8()) + roomForTheRestBytes);
     juce::MemoryOutputStream stream (destination, false);
     tree.writeToStream (stream);
+}
+
+juce::String QuorelleProcessor::sessionTextOf (const juce::MemoryBlock& envelope)
+{
+    std::scoped_lock lock (savedTextMutex);
+    if (savedText.text.isEmpty() || savedText.envelope != envelope)
+        savedText = { envelope, envelope.toBase64Encoding() };
+    return savedText.text;
 }
 
 void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)

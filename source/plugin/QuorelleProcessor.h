@@ -125,6 +125,18 @@ private:
     bool copyHeldBlock (juce::MemoryBlock& destination);
     void releaseAcceptedBlock();
 
+    // The "session" text of the last save and the envelope it encodes: a save
+    // of an unchanged session reuses it instead of encoding megabytes again.
+    // Host state threads only.
+    struct SavedSessionText
+    {
+        juce::MemoryBlock envelope;
+        juce::String text;
+    };
+    std::mutex savedTextMutex;
+    SavedSessionText savedText;
+    juce::String sessionTextOf (const juce::MemoryBlock& envelope);
+
     // Current values of two parameters that the audio thread reads.
     std::atomic<float>* previewLevel = nullptr;
     std::atomic<float>* previewSync = nullptr;

@@ -132,6 +132,25 @@ TEST_F (RestoreTest, HostilePathsAreUnavailableAtOnce)
     }
 }
 
+TEST_F (RestoreTest, StopReturnsAtOnceDuringARestoreOverHostileFiles)
+{
+    importAndGenerate (fixtureFile());
+    auto state = stateOf (controller().snapshot());
+    const auto fifo = folder.path().getChildFile ("pipe.mid");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    state.sources = std::vector<Source> (16, state.sources[0]);
+    for (std::size_t i = 0; i < state.sources.size(); ++i)
+        state.sources[i].path = i % 2 == 0 ? fifo.getFullPathName() : juce::String ("/dev/zero");
+    state.analysis = analyse (state.sources, state.tempoOverride, state.tonicOverride);
+    state.hasResult = false;
+    const auto envelope = writeSessionEnvelope (state, {}, {});
+
+    fresh().restore (envelope, {});
+    const auto started = std::chrono::steady_clock::now();
+    fresh().stop();
+    EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (2));
+}
+
 TEST_F (RestoreTest, UndoCannotBringBackAMissingFile)
 {
     const auto file = fixtureFile();
