@@ -102,9 +102,9 @@ bool SessionController::commit (SessionState next, const juce::String& statusTex
     }
 
     const auto whole = std::make_shared<const SessionState> (std::move (next));
-    const auto stored = storeState (whole, shared);
+    auto stored = storeState (*whole, shared);
     trimUndo (stored, undo);
-    auto envelope = writeStoredEnvelope (*stored.encoded, undo, redo);
+    auto envelope = writeStoredEnvelope (stored, undo, redo);
 
     std::array<juce::File, 4> files;
     if (whole->hasResult && ! refreshDragCache (*whole, files))
@@ -120,7 +120,7 @@ bool SessionController::commit (SessionState next, const juce::String& statusTex
         onCommitted();
 
     committedWhole = whole;
-    committedState = stored;
+    committedState = std::move (stored);
     undoHistory = std::move (undo);
     redoHistory = std::move (redo);
 

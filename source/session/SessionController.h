@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace quorelle
@@ -130,7 +131,7 @@ private:
     bool canRedo = false;                      // guarded
     std::uint64_t revision = 0;                // guarded
     std::array<juce::File, 4> dragFiles;       // guarded
-    juce::MemoryBlock savedEnvelope;           // guarded
+    std::shared_ptr<const std::string> savedEnvelope; // guarded; the UTF-8 text, shared with the history's texts
 
     // Worker only; swapped in by commit under the mutex.
     std::shared_ptr<const SessionState> committedWhole = std::make_shared<const SessionState>();

@@ -19,7 +19,8 @@ std::deque<StoredState> storedHistory (std::vector<SessionState>& history)
     for (auto& state : history)
     {
         const auto shared = stored.empty() ? SharedParts {} : sharedParts (stored.back(), shareSources | shareCandidates);
-        stored.push_back (storeState (std::make_shared<const SessionState> (std::move (state)), shared));
+        // Encoded only if the envelope's walk over the history reaches it.
+        stored.push_back (storeState (state, shared, false));
     }
     return stored;
 }

@@ -10,7 +10,7 @@ constexpr int idleWaitMilliseconds = 100;
 SessionController::SessionController (PlaybackExchange& exchangeToFeed, SessionEngine engineCalls)
     : juce::Thread ("Quorelle worker"), exchange (exchangeToFeed), engine (std::move (engineCalls))
 {
-    committedState = storeState (committedWhole, {});
+    committedState = storeState (*committedWhole, {});
     startThread();
 }
 
@@ -145,7 +145,7 @@ std::uint64_t SessionController::currentRevision() const
 juce::MemoryBlock SessionController::serializedState() const
 {
     const std::lock_guard lock (mutex);
-    return savedEnvelope;
+    return savedEnvelope ? juce::MemoryBlock (savedEnvelope->data(), savedEnvelope->size()) : juce::MemoryBlock();
 }
 
 SessionState SessionController::committedCopy() const

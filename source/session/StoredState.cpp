@@ -1,8 +1,7 @@
 #include "session/StoredState.h"
 
+#include "engine/support/SourceFile.h"
 #include "session/SessionCompression.h"
-
-#include <juce_cryptography/juce_cryptography.h>
 
 namespace quorelle
 {
@@ -44,46 +43,57 @@ SharedParts sharedParts (const StoredState& stored, unsigned parts)
     if ((parts & shareCandidates) != 0)
         shared.candidates = stored.candidates;
     if (parts == shareEverything)
+    {
         shared.encoded = stored.encoded;
+        shared.text = stored.text;
+    }
     return shared;
 }
 
-std::shared_ptr<const EncodedState> encodeState (const SessionState& state)
+void encodeState (const SessionState& state, StoredState& stored)
 {
     auto compressed = compressSessionCounted (state);
     auto encoded = std::make_shared<EncodedState>();
     encoded->compressedBytes = compressed.bytes.getSize();
     encoded->jsonBytes = compressed.jsonBytes;
-    encoded->sha256 = juce::SHA256 (compressed.bytes.getData(), compressed.bytes.getSize()).toHexString();
-    encoded->base64 = compressed.bytes.toBase64Encoding();
-    return encoded;
+    encoded->sha256 = contentHash (compressed.bytes); // the same digest as juce::SHA256, several times faster
+    const auto base64 = compressed.bytes.toBase64Encoding();
+    auto text = std::make_shared<const std::string> (base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+    stored.text = { text, 0, text->size() };
+    stored.encoded = std::move (encoded);
 }
 
-StoredState storeState (const std::shared_ptr<const SessionState>& whole, const SharedParts& shared)
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow)
 {
     StoredState stored;
     // A shared part is only kept while it still matches: the commit may have
     // moved an audio source's length, and a task may have changed what it said
     // it would keep.
-    const bool keepSources = shared.sources && shared.analysis && sameLengths (*shared.sources, whole->sources) &&
-                             shared.analysis->hash == whole->analysis.hash;
-    stored.sources = keepSources ? shared.sources : std::shared_ptr<const std::vector<Source>> (whole, &whole->sources);
-    stored.analysis = keepSources ? shared.analysis : std::shared_ptr<const TrackDna> (whole, &whole->analysis);
-    const bool keepCandidates = shared.candidates && sameCandidates (*shared.candidates, whole->candidates);
-    stored.candidates = keepCandidates ? shared.candidates
-                                       : std::shared_ptr<const std::vector<Composition>> (whole, &whole->candidates);
+    const bool keepSources = shared.sources && shared.analysis && sameLengths (*shared.sources, whole.sources) &&
+                             shared.analysis->hash == whole.analysis.hash;
+    stored.sources = keepSources ? shared.sources : std::make_shared<const std::vector<Source>> (whole.sources);
+    stored.analysis = keepSources ? shared.analysis : std::make_shared<const TrackDna> (whole.analysis);
+    const bool keepCandidates = shared.candidates && sameCandidates (*shared.candidates, whole.candidates);
+    stored.candidates =
+        keepCandidates ? shared.candidates : std::make_shared<const std::vector<Composition>> (whole.candidates);
 
     auto rest = std::make_shared<SessionState>();
-    rest->composition = whole->composition;
-    rest->hasResult = whole->hasResult;
-    rest->seed = whole->seed;
-    rest->tonicOverride = whole->tonicOverride;
-    rest->tempoOverride = whole->tempoOverride;
-    rest->sourcesAvailable = whole->sourcesAvailable;
-    rest->selectedCandidate = whole->selectedCandidate;
-    rest->intent = whole->intent;
+    rest->composition = whole.composition;
+    rest->hasResult = whole.hasResult;
+    rest->seed = whole.seed;
+    rest->tonicOverride = whole.tonicOverride;
+    rest->tempoOverride = whole.tempoOverride;
+    rest->sourcesAvailable = whole.sourcesAvailable;
+    rest->selectedCandidate = whole.selectedCandidate;
+    rest->intent = whole.intent;
     stored.rest = std::move (rest);
-    stored.encoded = shared.encoded && keepSources && keepCandidates ? shared.encoded : encodeState (*whole);
+    if (shared.encoded && keepSources && keepCandidates)
+    {
+        stored.encoded = shared.encoded;
+        stored.text = shared.text;
+    }
+    if (encodeNow && stored.text.empty())
+        encodeState (whole, stored);
     return stored;
 }
 

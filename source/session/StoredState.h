@@ -7,21 +7,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace quorelle
 {
 
-// One state as the envelope stores it, encoded once: the gzip payload's
-// size-prefixed base64 text, its SHA-256 and the sizes the budgets count.
+// What the envelope needs of one encoded state besides its text: the SHA-256
+// of its compressed bytes and the sizes the budgets count. Made once.
 struct EncodedState
 {
-    juce::String base64;
-    juce::String sha256;         // of the compressed bytes, lower-case hex
+    juce::String sha256; // lower-case hex
     std::size_t compressedBytes = 0;
     std::size_t jsonBytes = 0;
 };
 
-// A committed state or a history entry, immutable once made. Its heavy parts
+// Where a state's size-prefixed base64 text is held: a span of a shared buffer,
+// normally of the last saved envelope itself, so that the history holds no text
+// of its own. Empty when the entry was not written into that envelope.
+struct EncodedText
+{
+    std::shared_ptr<const std::string> buffer;
+    std::size_t offset = 0;
+    std::size_t length = 0;
+
+    bool empty() const noexcept { return buffer == nullptr; }
+    std::string_view view() const noexcept { return { buffer->data() + offset, length }; }
+};
+
+// A committed state or a history entry; the state it holds never changes. Its heavy parts
 // (the sources with their preview samples, frames and notes, the analysis and
 // the saved ideas) are shared by pointer with the states before and after it
 // that did not change them, so sixteen undo steps of a mute hold the sources
@@ -32,7 +46,8 @@ struct StoredState
     std::shared_ptr<const TrackDna> analysis;
     std::shared_ptr<const std::vector<Composition>> candidates;
     std::shared_ptr<const SessionState> rest;
-    std::shared_ptr<const EncodedState> encoded;
+    std::shared_ptr<const EncodedState> encoded; // null until first needed
+    EncodedText text;
 };
 
 // Parts a task's next state shares unchanged with a stored state; the commit
@@ -43,6 +58,7 @@ struct SharedParts
     std::shared_ptr<const TrackDna> analysis;
     std::shared_ptr<const std::vector<Composition>> candidates;
     std::shared_ptr<const EncodedState> encoded; // the very same state (undo, redo)
+    EncodedText text;
 };
 
 enum SharedPart : unsigned
@@ -55,13 +71,16 @@ enum SharedPart : unsigned
 
 SharedParts sharedParts (const StoredState& stored, unsigned parts);
 
-// The session JSON of `state` compressed and encoded (the compression's own
-// messages when it cannot be stored).
-std::shared_ptr<const EncodedState> encodeState (const SessionState& state);
+// Compresses and encodes `state` into `stored` (the compression's own messages
+// when it cannot be stored).
+void encodeState (const SessionState& state, StoredState& stored);
 
 // Splits a whole state into shared parts: the parts in `shared` are kept when
-// they still match, the others point into `whole` without copying it.
-StoredState storeState (const std::shared_ptr<const SessionState>& whole, const SharedParts& shared);
+// they still match, the others are copied once (never aliased into `whole`,
+// which the view alone keeps). A committed state is encoded at once; a history
+// entry read from a project may wait (`encodeNow` false): the envelope encodes
+// it when a walk over the history first reaches it.
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow = true);
 
 // The whole state again, as one value (copies every part).
 SessionState assembleState (const StoredState& stored);

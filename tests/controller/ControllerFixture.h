@@ -1,6 +1,8 @@
 #pragma once
 
+#include "session/JsonLineWriter.h"
 #include "session/SessionController.h"
+#include "session/SessionJsonWriter.h"
 #include "support/ScratchFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -124,6 +126,12 @@ struct StandInEngine
     }
 };
 
+// The stored fields of a state as one line of session JSON.
+inline std::string sessionJson (const SessionState& state)
+{
+    return writeJsonLine (sessionToJson (state));
+}
+
 // The controller on a stand-in or the real engine, with its exchange and a
 // scratch folder for source files.
 class ControllerTest : public ::testing::Test
@@ -181,6 +189,21 @@ protected:
         const auto before = controller().currentRevision();
         command (controller());
         return settledAfter (before + 1);
+    }
+
+    // A refused command fails with `message` and leaves the committed session,
+    // its history flags and its envelope alone.
+    void expectRefused (const std::function<void (SessionController&)>& command, const juce::String& message)
+    {
+        const auto before = controller().snapshot();
+        const auto envelope = controller().serializedState();
+        const auto taken = settle (command);
+        EXPECT_EQ (taken.status, "Action failed. Previous source and result kept.") << message;
+        EXPECT_EQ (taken.detail, message);
+        EXPECT_EQ (taken.state, before.state) << message;
+        EXPECT_EQ (taken.canUndo, before.canUndo) << message;
+        EXPECT_EQ (taken.canRedo, before.canRedo) << message;
+        EXPECT_EQ (controller().serializedState(), envelope) << message;
     }
 
     SessionSnapshot importCount (int count)

@@ -1,6 +1,7 @@
 #include "HostedPlugin.h"
 
-#include "../plugin/HostStateBlocks.h"
+#include "plugin/BusLayoutCases.h"
+#include "plugin/HostStateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,6 @@ using namespace quorelle::test;
 
 namespace
 {
-class JuceEnvironment : public testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-
-[[maybe_unused]] auto* const environment = testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
 // Renders `blocks` blocks with a few notes and returns whether every sample
 // stayed finite.
 bool renderFinite (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int blocks)
@@ -67,18 +56,7 @@ TEST (HostedPlugin, BusesAndLayouts)
     EXPECT_FALSE (instance->getBus (true, 0)->isEnabled());
     EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
 
-    using Set = juce::AudioChannelSet;
-    struct Case
-    {
-        Set output;
-        Set sidechain;
-        bool supported;
-    };
-    const Case cases[] = {
-        { Set::stereo(), Set::stereo(), true },          { Set::stereo(), Set::mono(), true },
-        { Set::mono(), Set::disabled(), true },          { Set::create5point1(), Set::disabled(), false },
-        { Set::stereo(), Set::create5point1(), false },  { Set::stereo(), Set::disabled(), true },
-    };
+    const auto cases = busLayoutCases();
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.output.getDescription() + " / " + c.sidechain.getDescription());
@@ -93,8 +71,8 @@ TEST (HostedPlugin, BusesAndLayouts)
     }
     // Back to the default layout.
     juce::AudioProcessor::BusesLayout defaults;
-    defaults.outputBuses.add (Set::stereo());
-    defaults.inputBuses.add (Set::disabled());
+    defaults.outputBuses.add (juce::AudioChannelSet::stereo());
+    defaults.inputBuses.add (juce::AudioChannelSet::disabled());
     EXPECT_TRUE (instance->setBusesLayout (defaults));
     EXPECT_FALSE (instance->getBus (true, 0)->isEnabled());
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "session/Session.h"
+#include "plugin/SlowRestore.h"
 #include "support/ScratchFolder.h"
 #include "support/SourceFixtures.h"
 
@@ -57,6 +58,29 @@ juce::ValueTree committedState (juce::AudioPluginInstance& instance, const char*
 }
 } // namespace
 
+TEST (HostedSession, SaveBeforeTheRestoreCommitsReturnsTheBlock)
+{
+    ScratchFolder folder;
+    const auto file = folder.write ("fixture.mid", midiFileBytes (evenNotes (16, 960, 480, 60)));
+    SessionState original;
+    fixtureEnvelope (file, original);
+    const auto slow = slowToRestore (original, folder);
+
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    auto tree = treeOf (componentBlock (*instance));
+    tree.setProperty ("session", writeSessionEnvelope (slow, {}, {}).toBase64Encoding(), nullptr);
+    tree.setProperty ("scaleChoice", 3, nullptr);
+    tree.setProperty ("editorWidth", 1475, nullptr);
+    const auto block = blockOf (tree);
+    setComponentBlock (*instance, block);
+    EXPECT_EQ (componentBlock (*instance), block);
+
+    const auto committed = committedState (*instance, "editorWidth");
+    ASSERT_FALSE (committed.hasProperty ("editorWidth")) << "the restore did not commit";
+    EXPECT_EQ (static_cast<int> (committed["scaleChoice"]), 3);
+}
+
 TEST (HostedSession, RoundTripBetweenTwoInstances)
 {
     ScratchFolder folder;
@@ -78,8 +102,6 @@ TEST (HostedSession, RoundTripBetweenTwoInstances)
     tree.getChildWithProperty ("id", "density.bias").setProperty ("value", 0.3, nullptr);
     const auto block = blockOf (tree);
     setComponentBlock (*first, block);
-    // Before the restore commits, a save returns exactly what the host gave.
-    EXPECT_EQ (componentBlock (*first), block);
 
     const auto firstState = committedState (*first, "editorWidth");
     ASSERT_FALSE (firstState.hasProperty ("editorWidth")) << "the restore did not commit";

@@ -13,9 +13,7 @@ namespace
 {
 juce::MemoryBlock savedState (QuorelleProcessor& processor)
 {
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
+    return savedStateOf (processor);
 }
 
 juce::ValueTree treeOf (const juce::MemoryBlock& block)

@@ -86,4 +86,13 @@ inline StateBytes treeOfExactSize (const juce::ValueTree& base, std::size_t size
     return bytesOf (tree);
 }
 
+// What a host save of `processor` gives.
+template <typename Processor>
+juce::MemoryBlock savedStateOf (Processor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
 } // namespace quorelle::test

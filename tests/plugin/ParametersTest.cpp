@@ -1,6 +1,8 @@
 #include "plugin/ParameterLayout.h"
 #include "plugin/QuorelleProcessor.h"
 
+#include "BusLayoutCases.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -143,20 +145,9 @@ TEST (Buses, DeclaredAndLayoutTable)
     EXPECT_FALSE (processor.getBus (true, 0)->isEnabledByDefault());
     EXPECT_EQ (processor.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 
-    using Set = juce::AudioChannelSet;
-    struct Case
-    {
-        Set output;
-        Set sidechain;
-        bool supported;
-    };
-    const Case cases[] = {
-        { Set::stereo(), Set::disabled(), true },   { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::disabled(), true },     { Set::mono(), Set::mono(), true },
-        { Set::mono(), Set::stereo(), true },       { Set::create5point1(), Set::disabled(), false },
-        { Set::stereo(), Set::create5point1(), false }, { Set::disabled(), Set::disabled(), false },
-        { Set::quadraphonic(), Set::stereo(), false },
-    };
+    // With no output bus at all there is nothing to play into.
+    auto cases = quorelle::test::busLayoutCases();
+    cases.push_back ({ juce::AudioChannelSet::disabled(), juce::AudioChannelSet::disabled(), false });
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;

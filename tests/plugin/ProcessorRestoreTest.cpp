@@ -1,4 +1,6 @@
+#include "HostStateBlocks.h"
 #include "RestoreFixture.h"
+#include "SlowRestore.h"
 
 #include "plugin/QuorelleProcessor.h"
 
@@ -9,9 +11,7 @@ namespace
 {
 juce::MemoryBlock stateOf (QuorelleProcessor& processor)
 {
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
+    return savedStateOf (processor);
 }
 
 void setState (QuorelleProcessor& processor, const juce::MemoryBlock& block)
@@ -53,19 +53,22 @@ class ProcessorRestoreTest : public RestoreTest
 TEST_F (ProcessorRestoreTest, SaveBeforeTheRestoreCommitsReturnsTheBlockItself)
 {
     importAndGenerate (fixtureFile());
+    const auto slow = slowToRestore (*controller().snapshot().state, folder);
     QuorelleProcessor processor;
-    const auto block = hostState (processor, controller().serializedState(), 4);
+    const auto block = hostState (processor, writeSessionEnvelope (slow, {}, {}), 4);
     const auto revision = processor.controller.currentRevision();
     setState (processor, block);
     EXPECT_EQ (stateOf (processor), block);
+    EXPECT_EQ (processor.settings.scaleChoice, 0);
 
     const auto restored = settled (processor, revision + 1);
-    ASSERT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+    ASSERT_EQ (restored.status, "SOURCE MISSING / CHANGED - saved MIDI kept. Relink in Sources.") << restored.detail;
     EXPECT_EQ (processor.settings.scaleChoice, 4);
     // Once committed, a save is built from the committed session again.
-    const auto saved = juce::ValueTree::readFromData (stateOf (processor).getData(), stateOf (processor).getSize());
-    EXPECT_EQ (saved["session"].toString(), processor.controller.serializedState().toBase64Encoding());
-    EXPECT_EQ (static_cast<int> (saved["scaleChoice"]), 4);
+    const auto saved = stateOf (processor);
+    const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ (tree["session"].toString(), processor.controller.serializedState().toBase64Encoding());
+    EXPECT_EQ (static_cast<int> (tree["scaleChoice"]), 4);
 }
 
 TEST_F (ProcessorRestoreTest, FailedRestoreKeepsReturningTheBlockUntilALaterCommit)
@@ -102,7 +105,9 @@ TEST_F (ProcessorRestoreTest, SupersededRestoreAppliesNothingAndKeepsTheBlock)
 {
     importAndGenerate (fixtureFile());
     QuorelleProcessor processor;
-    const auto block = hostState (processor, controller().serializedState(), 6);
+    // Slow to restore, so that the cancel surely comes before its commit.
+    const auto slow = slowToRestore (*controller().snapshot().state, folder);
+    const auto block = hostState (processor, writeSessionEnvelope (slow, {}, {}), 6);
     setState (processor, block);
     processor.controller.cancel();
     // Whatever was running is stale now: wait for the worker to be idle.

@@ -132,6 +132,26 @@ TEST_F (RestoreTest, HostilePathsAreUnavailableAtOnce)
     }
 }
 
+TEST_F (RestoreTest, WindowsPathLoadsAsMissingAndRelinks)
+{
+    const auto file = fixtureFile();
+    importAndGenerate (file);
+    auto state = stateOf (controller().snapshot());
+    state.sources[0].path = "C:\\Users\\me\\Music\\fixture.mid";
+    const auto restored = restoreInto (fresh(), writeSessionEnvelope (state, {}, {}));
+    ASSERT_EQ (restored.status, missingText) << restored.detail;
+
+    const auto before = fresh().currentRevision();
+    fresh().relinkSource (0, file);
+    while (fresh().snapshot().busy || fresh().currentRevision() < before + 2)
+        std::this_thread::yield();
+    const auto relinked = fresh().snapshot();
+    ASSERT_EQ (relinked.state->sources.size(), 1u) << relinked.detail;
+    EXPECT_TRUE (relinked.state->sources[0].available) << relinked.status << " " << relinked.detail;
+    EXPECT_EQ (relinked.state->sources[0].path, file.getFullPathName());
+    EXPECT_TRUE (relinked.state->sourcesAvailable);
+}
+
 TEST_F (RestoreTest, StopReturnsAtOnceDuringARestoreOverHostileFiles)
 {
     importAndGenerate (fixtureFile());
