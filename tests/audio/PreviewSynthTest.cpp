@@ -360,6 +360,82 @@ TEST (PreviewSynthTest, StoppingThePreviewReleasesItsVoicesAndClearsThePlayTick)
     EXPECT_EQ (f->exchange->playTick.load(), -1.0);
 }
 
+TEST (PreviewSynthTest, LiveVoicesOutlastRestartsMasksStopsAndNewPublications)
+{
+    // Few enough notes that no voice is ever stolen (stealing may end a live voice).
+    const auto notes = compositionState ({ { 0, 3840, 60, 0 }, { 0, 3840, 64, 1 }, { 0, 3840, 67, 2 } }, 3840);
+    PreviewFixture f;
+    f->hostStopped (0.0);
+    f.play (notes);
+    f.midi.addEvent (noteOnMessage (5, 90, 100), 0); // channel 5: V2's timbre
+    f.block();
+    const auto liveSounding = [&f]
+    {
+        for (int i = 0; i < previewVoiceCount; ++i)
+        {
+            const auto& voice = f->preview.voice (i);
+            if (voice.live)
+                return voice.active && ! voice.releasing && voice.pitch == 90;
+        }
+        return false;
+    };
+    ASSERT_TRUE (liveSounding());
+    ++f->exchange->previewRequest;
+    f.block();
+    f->exchange->roleMask = 1;
+    f->exchange->previewRole = 2;
+    f.block();
+    publishComposition (*f->exchange, notes);
+    f.block();
+    f->exchange->previewPlaying = false;
+    f.block();
+    EXPECT_TRUE (liveSounding());
+}
+
+TEST (PreviewSynthTest, ANoteOffAndANoteOnAtOneTickReleaseTheOldVoiceAndStartANewOne)
+{
+    PreviewFixture f; // 0.04 ticks per sample
+    f->hostStopped (0.0);
+    f.play (compositionState ({ { 0, 10, 60, 0 }, { 10, 100, 60, 0 } }, 1920));
+    f.block (100); // to tick 4
+    ASSERT_EQ (f.sounding (0), 1);
+    f.block (200); // past tick 10
+    int releasing = 0;
+    int sounding = 0;
+    for (int i = 0; i < previewVoiceCount; ++i)
+    {
+        const auto& voice = f->preview.voice (i);
+        if (! voice.active)
+            continue;
+        (voice.releasing ? releasing : sounding)++;
+        EXPECT_EQ (voice.tag, voice.releasing ? 0 : 1); // note indices in the slot
+    }
+    EXPECT_EQ (releasing, 1);
+    EXPECT_EQ (sounding, 1);
+}
+
+TEST (PreviewSynthTest, RunningFreeTheTempoMapSetsTheSpeed)
+{
+    auto state = compositionState ({ { 0, 3840, 60, 0 } }, 3840, 120.0);
+    state.analysis.tempoMap.push_back ({ 0, juce::MidiMessage::tempoMetaEvent (500000) });  // 120 BPM
+    state.analysis.tempoMap.push_back ({ 960, juce::MidiMessage::tempoMetaEvent (1000000) }); // 60 BPM
+    PreviewFixture f;
+    f->hostStopped (0.0);
+    f.play (state);
+    f.blocks (47, 500); // 23 500 samples at 0.04 ticks each: tick 940
+    EXPECT_NEAR (f->preview.position(), 940.0, 1e-6);
+    f.block (1000); // 500 samples to tick 960, then 500 at 0.02 (one sample of rounding either way)
+    EXPECT_NEAR (f->preview.position(), 970.0, 0.05);
+
+    // Synced from quarter 1 on, the host's tempo wins over the map: 0.03 ticks
+    // per sample at 90 BPM (the host's 30-tick lag after one block is within
+    // the tolerance of one and a half blocks).
+    f->hostPlaying (1.0, 90.0);
+    f.block (1000);
+    f.block (1000);
+    EXPECT_NEAR (f->preview.position(), 960.0 + 2000 * 0.03, 1e-6);
+}
+
 TEST (PreviewSynthTest, SourceAudioIsReadWithLinearInterpolationAndWraps)
 {
     PreviewFixture f (44100.0); // 22050 Hz source: half a sample per output sample
