@@ -62,9 +62,15 @@ public:
     std::atomic<double> hostBpm { 0.0 };
     static_assert (std::atomic<double>::is_always_lock_free);
 
+    // The controller's commit and the editor write; the audio thread reads.
     quorelle::PlaybackExchange exchange;
+    // Command methods on the message thread, restore and serializedState on the
+    // host's state thread; its worker is its own.
     quorelle::SessionController controller { exchange };
+    // The host and the editor write (a restore's commit too, on the worker); the
+    // audio thread reads the current values through the stored pointers.
     juce::AudioProcessorValueTreeState parameters;
+    // The editor and a restore write; readIntent, saves and the audio thread read.
     PluginSettings settings;
 
     // Message thread (the editor's capture control): arms a take of the MIDI
@@ -137,7 +143,8 @@ private:
     SavedSessionText savedText;
     juce::String sessionTextOf (const juce::MemoryBlock& envelope);
 
-    // Current values of two parameters that the audio thread reads.
+    // Current values of two parameters: the parameter tree writes, the audio
+    // thread reads.
     std::atomic<float>* previewLevel = nullptr;
     std::atomic<float>* previewSync = nullptr;
 
