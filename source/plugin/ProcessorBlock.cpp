@@ -7,69 +7,81 @@ struct QuorelleProcessor::BlockContext
     juce::AudioBuffer<float>& buffer;
     juce::MidiBuffer& midi;
     juce::AudioBuffer<float> sidechain; // a view of the sidechain's channels; no channels when the bus is off
-    double hostBpm = 0.0;               // 0 when the host gives none in 20..300
-    bool hostPlaying = false;
-    double hostPpq = 0.0;
-    bool hostPositionValid = false;
+    quorelle::HostPosition position;    // what the play head said, read once
 };
 
-namespace
+// The preview's tables follow the rate; a capture that has not finished is
+// dropped, a finished one is left to the timer.
+void QuorelleProcessor::prepareToPlay (double sampleRate, int)
 {
-constexpr double minHostBpm = 20.0;
-constexpr double maxHostBpm = 300.0;
-} // namespace
+    preview.prepare (sampleRate);
+    capture.prepare();
+}
 
-void QuorelleProcessor::prepareToPlay (double, int) {}
-
-void QuorelleProcessor::releaseResources() {}
+void QuorelleProcessor::releaseResources()
+{
+    exchange.previewPlaying.exchange (false);
+    exchange.sourcePlaying.exchange (false);
+    capture.release();
+}
 
 void QuorelleProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    BlockContext block { buffer, midi, getBusBuffer (buffer, true, 0) };
+    BlockContext block { buffer, midi, getBusBuffer (buffer, true, 0), {} };
     readHostPosition (block);
     publishHostTempo (block);
     captureStep (block);
     clearOutput (block);
     renderPreview (block);
     clearMidiInput (block);
+    publishPlayPositions();
 }
 
 void QuorelleProcessor::readHostPosition (BlockContext& block)
 {
-    auto* host = getPlayHead();
-    if (host == nullptr)
-        return;
-    const auto position = host->getPosition();
-    if (! position.hasValue())
-        return;
-    if (const auto bpm = position->getBpm(); bpm.hasValue() && *bpm >= minHostBpm && *bpm <= maxHostBpm)
-        block.hostBpm = *bpm;
-    block.hostPlaying = position->getIsPlaying();
-    if (const auto ppq = position->getPpqPosition(); ppq.hasValue())
-    {
-        block.hostPpq = *ppq;
-        block.hostPositionValid = true;
-    }
+    block.position = quorelle::readHostPosition (getPlayHead());
 }
 
 void QuorelleProcessor::publishHostTempo (const BlockContext& block)
 {
-    hostBpm.store (block.hostBpm);
+    hostBpm.exchange (block.position.hostTempo);
 }
 
-// Capture of sidechain audio or MIDI input: the audio thread's side of the
-// capture state machine goes here.
-void QuorelleProcessor::captureStep (BlockContext&) {}
+// Records the routed input while a capture runs; it reads the sidechain before
+// the output (which shares its channels) is cleared.
+void QuorelleProcessor::captureStep (BlockContext& block)
+{
+    quorelle::CaptureBlock capturing;
+    capturing.numSamples = block.buffer.getNumSamples();
+    capturing.sidechain = block.sidechain.getArrayOfReadPointers();
+    capturing.sidechainChannels = block.sidechain.getNumChannels();
+    capturing.midi = &block.midi;
+    capturing.position = block.position;
+    capturing.sampleRate = preview.sampleRate();
+    if (capture.step (capturing))
+        preview.releaseLiveVoices();
+}
 
 void QuorelleProcessor::clearOutput (BlockContext& block)
 {
     block.buffer.clear();
 }
 
-// The preview synthesiser renders into the cleared output here, scaled by
-// *previewLevel and following the host when *previewSync is on.
-void QuorelleProcessor::renderPreview (BlockContext&) {}
+// The preview synthesiser renders into the cleared main output, scaled by
+// "preview.level" and following the host when "preview.sync" is on.
+void QuorelleProcessor::renderPreview (BlockContext& block)
+{
+    auto output = getBusBuffer (block.buffer, false, 0);
+    quorelle::PreviewBlock rendering;
+    rendering.numSamples = block.buffer.getNumSamples();
+    rendering.position = block.position;
+    rendering.midi = &block.midi;
+    rendering.midiCaptureRecording = capture.recordsMidiInput();
+    rendering.output = output.getArrayOfWritePointers();
+    rendering.outputChannels = output.getNumChannels();
+    preview.render (exchange, rendering);
+}
 
 // The plug-in sends no MIDI: what came in must not go back out.
 void QuorelleProcessor::clearMidiInput (BlockContext& block)
@@ -77,6 +89,7 @@ void QuorelleProcessor::clearMidiInput (BlockContext& block)
     block.midi.clear();
 }
 
-// Every 50 ms on the message thread: the hand-off of a finished capture to the
-// controller goes here.
-void QuorelleProcessor::timerCallback() {}
+void QuorelleProcessor::publishPlayPositions()
+{
+    preview.publishPositions (exchange);
+}

@@ -21,6 +21,8 @@ QuorelleProcessor::QuorelleProcessor()
 {
     previewLevel = parameters.getRawParameterValue (parameterIds::previewLevel);
     previewSync = parameters.getRawParameterValue (parameterIds::previewSync);
+    preview.setLevelSources (previewLevel, previewSync,
+                             { &settings.roleLevel[0], &settings.roleLevel[1], &settings.roleLevel[2] });
     startTimer (timerIntervalMs);
 }
 

@@ -2,6 +2,9 @@
 
 #include "plugin/PlaybackExchange.h"
 #include "plugin/PluginSettings.h"
+#include "plugin/audio/CaptureHandOver.h"
+#include "plugin/audio/CaptureRecorder.h"
+#include "plugin/audio/PreviewSynth.h"
 #include "session/SessionController.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +73,21 @@ public:
     // The editor and a restore write; readIntent, saves and the audio thread read.
     PluginSettings settings;
 
+    // Message thread (the editor's capture control): arms a take of the MIDI
+    // input or of the sidechain audio when no capture is under way, stopping
+    // the preview and the source audition first.
+    void startCapture (bool midiRouting);
+    // Message thread: drops an armed capture or asks a recording one to finish;
+    // returns the state it found.
+    quorelle::CaptureState stopCapture();
+
+    // The capture of routed input, its buffers sized once here. The audio
+    // thread records; the editor starts and stops it; the timer collects.
+    quorelle::CaptureRecorder capture;
+    // Editor, audio thread and timer: the capture's state and failure bits.
+    std::atomic<quorelle::CaptureState>& captureState { capture.captureState };
+    std::atomic<std::int32_t>& captureFlags { capture.captureFlags };
+
 private:
     void timerCallback() override;
 
@@ -81,6 +99,20 @@ private:
     void clearOutput (BlockContext& block);
     void renderPreview (BlockContext& block);
     void clearMidiInput (BlockContext& block);
+    void publishPlayPositions();
+
+    // Where the 50 ms timer hands a finished take: the controller.
+    struct ControllerCaptureReceiver : quorelle::CaptureReceiver
+    {
+        explicit ControllerCaptureReceiver (quorelle::SessionController& c) : controller (c) {}
+        void recorded (quorelle::CaptureTake take) override;
+        void failure (const juce::String& message) override;
+        quorelle::SessionController& controller;
+    };
+    ControllerCaptureReceiver captureReceiver { controller };
+
+    // The preview synthesiser: audio thread only, prepared by prepareToPlay.
+    quorelle::PreviewSynth preview;
 
     // The block a host set while its restore has not committed yet: a host save
     // until then returns it byte for byte, so a project saved early (or after the
