@@ -83,7 +83,8 @@ TEST (RealTimeBlock, AllocatesNothingAndPublishesTheHostTempo)
         processor.processBlock (buffer, midi);
         insideBlock = false;
         ASSERT_TRUE (midi.isEmpty()) << "no MIDI goes back out";
-        ASSERT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+        // The live note sounds through the preview; the output stays in range.
+        ASSERT_LE (buffer.getMagnitude (0, 512), 1.0f);
     }
     EXPECT_EQ (blockAllocations.load(), 0);
     EXPECT_DOUBLE_EQ (processor.hostBpm.load(), 128.0);
