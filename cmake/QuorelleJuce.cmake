@@ -48,9 +48,10 @@ set_target_properties(quorelle_juce PROPERTIES
 # JUCE's FLAC reader shifts negative samples left, and its channel sets cast
 # bit numbers beyond the enum's named values: both behave the same on every
 # compiler we use (the shift is even defined from C++20 on), so the checking
-# build does not stop inside JUCE for them.
+# build does not stop inside JUCE for them. Comparing two empty MemoryBlocks
+# hands memcmp two null pointers with a length of 0, which reads nothing.
 if(QUORELLE_SANITIZE)
-    target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum)
+    target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum,nonnull-attribute)
 endif()
 
 # The GUI and plug-in modules, compiled once the same way for the processor,
@@ -85,5 +86,5 @@ set_target_properties(quorelle_juce_gui PROPERTIES
     CXX_VISIBILITY_PRESET hidden)
 
 if(QUORELLE_SANITIZE)
-    target_compile_options(quorelle_juce_gui PRIVATE -fno-sanitize=shift-base,enum)
+    target_compile_options(quorelle_juce_gui PRIVATE -fno-sanitize=shift-base,enum,nonnull-attribute)
 endif()

@@ -133,7 +133,9 @@ TEST (HostedPlugin, MalformedBlocksReturnFastAndChangeNothing)
         SCOPED_TRACE (what);
         const auto started = std::chrono::steady_clock::now();
         setComponentBlock (*instance, bytes.data(), bytes.size());
-        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (3));
+        // A guard against the hangs of JUCE's own reader (88 s for 24 bytes),
+        // loose enough for the sanitizer build to copy 12 MiB through the host.
+        EXPECT_LT (std::chrono::steady_clock::now() - started, std::chrono::seconds (30));
         EXPECT_EQ (componentBlock (*instance), before);
     }
 }
