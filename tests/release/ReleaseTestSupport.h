@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScopedEnvironment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
@@ -47,34 +49,7 @@ public:
     explicit StandInEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner) {}
 };
 
-// Sets or clears an environment variable for one test and restores it after.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* nameToSet, const std::optional<std::string>& value) : name (nameToSet)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        if (value)
-            ::setenv (name, value->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous)
-            ::setenv (name, previous->c_str(), 1);
-        else
-            ::unsetenv (name);
-    }
-
-    ScopedEnvironment (const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
+// The shared environment guard of the tests.
+using quorelle::test::ScopedEnvironment;
 
 } // namespace miravolteks::release::test
