@@ -23,6 +23,8 @@ assert (not track:nth_plugin (0):isnil (), "the track has no plug-in")
 track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 Session:request_transport_speed (1.0, ARDOUR.TransportRequestSource.TRS_UI)
 local parser = ARDOUR.RawMidiParser ()
+-- The track's output peak in dBFS while each note sounds through the preview.
+local loudest = -math.huge
 for _, note in ipairs ({ 60, 64, 67, 72 }) do
   for _, byte in ipairs ({ 0x90, note, 100 }) do
     if parser:process_byte (byte) then
@@ -30,6 +32,7 @@ for _, note in ipairs ({ 60, 64, 67, 72 }) do
     end
   end
   sleep (0.1)
+  loudest = math.max (loudest, track:peak_meter ():meter_level (0, ARDOUR.MeterType.MeterPeak))
   for _, byte in ipairs ({ 0x80, note, 0 }) do
     if parser:process_byte (byte) then
       midiTrack:write_immediate_event (Evoral.EventType.MIDI_EVENT, parser:buffer_size (), parser:midi_buffer ())
@@ -37,6 +40,8 @@ for _, note in ipairs ({ 60, 64, 67, 72 }) do
   end
 end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+print ("loudest output " .. loudest .. " dBFS")
+assert (loudest > -60, "the notes played made no sound")
 sleep (0.2)
 
 Session:save_state ("", false, false, false, false, false)

@@ -77,7 +77,7 @@ def main():
         run(["/usr/lib/ardour7/ardour-vst3-scanner", "-f", os.path.join(vst3, "Quorelle.vst3")], scanner_env,
             "the VST3 scan")
 
-        run([args.lua, os.path.join(args.scripts, "ardour_create.lua")], env, "creating the session")
+        print(run([args.lua, os.path.join(args.scripts, "ardour_create.lua")], env, "creating the session"))
         session_file = os.path.join(scratch, "session", "round-trip.ardour")
         with open(session_file, encoding="utf-8") as f:
             text = f.read()
