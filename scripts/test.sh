@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build's tests (unit, controller,
 # plug-in, editor components, about and support, the bundle in JUCE's VST3
-# hosting and in headless Ardour), then the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer (clang) with a short run of each fuzz target,
-# then the thread tests under ThreadSanitizer. Any failure or crash fails the
-# script.
+# hosting and in headless Ardour), then the same tests but the real hosts under
+# AddressSanitizer and UndefinedBehaviorSanitizer (clang) with a short run of
+# each fuzz target, then the thread tests under ThreadSanitizer. Any failure or
+# crash fails the script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
