@@ -54,6 +54,10 @@ if(QUORELLE_SANITIZE)
     target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum,nonnull-attribute)
 endif()
 
+if(NOT QUORELLE_BUILD_GUI)
+    return()
+endif()
+
 # The GUI and plug-in modules, compiled once the same way for the processor,
 # the editor, the about and support code and their tests. The engine and the
 # session layer never link this, so their tests build and run without a display.

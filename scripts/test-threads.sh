@@ -11,6 +11,7 @@ source scripts/common.sh
 CC=clang CXX=clang++ configure build-tsan \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUORELLE_TSAN=ON \
+    -DQUORELLE_BUILD_GUI=OFF \
     -DQUORELLE_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan --target quorelle_controller_tests quorelle_audio_tests -j "${QUORELLE_JOBS:-$jobs}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
