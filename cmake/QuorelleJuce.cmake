@@ -61,24 +61,39 @@ endif()
 # The GUI and plug-in modules, compiled once the same way for the processor,
 # the editor, the about and support code and their tests. The engine and the
 # session layer never link this, so their tests build and run without a display.
-add_library(quorelle_juce_gui STATIC)
+# The module sources are named here rather than through JUCE's module targets:
+# those carry their dependencies' sources too, which would compile juce_core,
+# juce_events and the others a second time into this library.
+set(quorelle_juce_modules_folder /usr/share/juce/modules)
+set(quorelle_processors_folder ${quorelle_juce_modules_folder}/juce_audio_processors)
+add_library(quorelle_juce_gui STATIC
+    ${quorelle_juce_modules_folder}/juce_graphics/juce_graphics.cpp
+    ${quorelle_juce_modules_folder}/juce_gui_basics/juce_gui_basics.cpp
+    ${quorelle_juce_modules_folder}/juce_gui_extra/juce_gui_extra.cpp
+    ${quorelle_processors_folder}/juce_audio_processors.cpp
+    ${quorelle_processors_folder}/juce_audio_processors_ara.cpp
+    ${quorelle_processors_folder}/juce_audio_processors_lv2_libs.cpp)
 
-target_link_libraries(quorelle_juce_gui
-    PRIVATE
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_processors
-    PUBLIC
-        quorelle_juce)
+target_link_libraries(quorelle_juce_gui PUBLIC quorelle_juce)
 
-target_compile_definitions(quorelle_juce_gui
-    INTERFACE
-        $<TARGET_PROPERTY:quorelle_juce_gui,COMPILE_DEFINITIONS>)
+target_compile_definitions(quorelle_juce_gui PUBLIC
+    JUCE_MODULE_AVAILABLE_juce_graphics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_basics=1
+    JUCE_MODULE_AVAILABLE_juce_gui_extra=1
+    JUCE_MODULE_AVAILABLE_juce_audio_processors=1)
 
-target_include_directories(quorelle_juce_gui SYSTEM
-    INTERFACE
-        $<TARGET_PROPERTY:quorelle_juce_gui,INCLUDE_DIRECTORIES>)
+# The plug-in formats' own headers, which juce_audio_processors includes; the
+# VST3 wrapper of the plug-in includes the VST3 ones too.
+target_include_directories(quorelle_juce_gui SYSTEM PUBLIC ${quorelle_processors_folder}/format_types/VST3_SDK)
+target_include_directories(quorelle_juce_gui PRIVATE
+    ${quorelle_processors_folder}/format_types/LV2_SDK
+    ${quorelle_processors_folder}/format_types/LV2_SDK/lv2
+    ${quorelle_processors_folder}/format_types/LV2_SDK/serd
+    ${quorelle_processors_folder}/format_types/LV2_SDK/sord
+    ${quorelle_processors_folder}/format_types/LV2_SDK/sord/src
+    ${quorelle_processors_folder}/format_types/LV2_SDK/sratom
+    ${quorelle_processors_folder}/format_types/LV2_SDK/lilv
+    ${quorelle_processors_folder}/format_types/LV2_SDK/lilv/src)
 
 pkg_check_modules(quorelle_juce_gui_system_libs REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 target_link_libraries(quorelle_juce_gui PUBLIC PkgConfig::quorelle_juce_gui_system_libs)
