@@ -63,6 +63,10 @@ public:
     // "roleCards[1].lane"), or null.
     juce::Component* findControl (const juce::String& name) const;
 
+    // Dropped text (file names or file:/// links, one per line) to the paths it
+    // names; empty when any line is unusable.
+    static juce::StringArray filesFromDroppedText (const juce::String& text);
+
     juce::Component& getContent() noexcept { return content; }
 
 private:
@@ -96,8 +100,10 @@ private:
     void showComposition();
     void showEnabledStates (int captureState);
 
-    // Actions whose behaviour the source intake, the commands, the exports and
-    // the dialogs bring; each control is wired to its handler already.
+    // What the controls do, one file per group: the source intake
+    // (SourceIntake.cpp), the commands (EditorCommands.cpp), the exports and
+    // drags (MidiExport.cpp), the dialogs (EditorDialogs.cpp), the help overlay
+    // (EditorHelp.cpp) and the workspace (EditorWorkspace.cpp).
     void chooseFiles();
     void toggleCapture();
     void showHelp();
@@ -124,6 +130,10 @@ private:
     void dimensionToggled (int dimension);
     void togglePreview (int role);
     void toggleAdvanced (bool open);
+    void updatePreviewButtons();
+    void acceptFiles (juce::StringArray files);
+    // The refresh's hand-off of a new snapshot to an open workspace.
+    void handSnapshotToWorkspace();
 
     miravolteks::release::Reminder reminder;
     juce::StringArray acceptedPatterns;

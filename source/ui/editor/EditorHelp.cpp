@@ -1,0 +1,5 @@
+// Opening the help overlay.
+
+#include "ui/editor/QuorelleEditor.h"
+
+void QuorelleEditor::showHelp() {}
