@@ -4,7 +4,7 @@
 // writes <folder>/editor-<state>-<width>.png and fails when a picture comes out
 // blank (one colour, or hardly more).
 
-#include "EditorSessions.h"
+#include "support/EditorSessions.h"
 
 #include "ui/editor/QuorelleEditor.h"
 
