@@ -132,6 +132,20 @@ TEST_F (DialogsFixture, ABadOffsetsTextPostsNothingAndSaysWhy)
     }
 }
 
+// A seed the session could not be loaded with again is refused before posting.
+TEST_F (DialogsFixture, ASeedOfTenToTheEighteenthPostsNothing)
+{
+    type ("seedEditor", "1000000000000000000");
+    const auto before = fixture.processor.controller.currentRevision();
+    click (editor(), "applyButton");
+    EXPECT_EQ (fixture.processor.controller.currentRevision(), before);
+    EXPECT_EQ (control<juce::Label> (editor(), "statusLabel").getText(),
+               "! Seed must be a whole number of at most 18 digits.");
+
+    type ("seedEditor", "999999999999999999");
+    EXPECT_EQ (applyAndWait().seed, 999999999999999999ull);
+}
+
 TEST_F (DialogsFixture, TheSupportInformationNamesTheBuildHostAudioSettingsAndStatus)
 {
     fixture.processor.setRateAndBufferSizeDetails (48000.0, 512);
