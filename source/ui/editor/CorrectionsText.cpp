@@ -66,8 +66,7 @@ int tonicFromCentreId (int itemId)
 }
 
 std::variant<Corrections, juce::String> readCorrections (int centreId, const juce::String& bpmText,
-                                                         const juce::String& seedText,
-                                                         const juce::String& offsetsText)
+                                                         const juce::String& seedText, const juce::String& offsetsText)
 {
     Corrections corrections;
     auto offsets = offsetTicksFromText (offsetsText);

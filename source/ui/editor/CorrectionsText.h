@@ -44,7 +44,6 @@ struct Corrections
 // The four fields together: the corrections to post, or the status line that
 // refuses them ("! " and the message).
 std::variant<Corrections, juce::String> readCorrections (int centreId, const juce::String& bpmText,
-                                                         const juce::String& seedText,
-                                                         const juce::String& offsetsText);
+                                                         const juce::String& seedText, const juce::String& offsetsText);
 
 } // namespace quorelle::ui

@@ -23,11 +23,11 @@ TEST (CorrectionsText, OffsetsInBeatsBecomeTicksOrAreRefused)
         { ",,", Ticks { 0, 0, 0 } },
         { "1,,2", Ticks { 960, 0, 1920 } },
         { "", Ticks {} },
-        { "1.2.3", Ticks { 1152 } },     // the leading number is 1.2
-        { "0.0005", Ticks { 0 } },       // 0.48 ticks
-        { "0.0006", Ticks { 1 } },       // 0.576 ticks
+        { "1.2.3", Ticks { 1152 } }, // the leading number is 1.2
+        { "0.0005", Ticks { 0 } },   // 0.48 ticks
+        { "0.0006", Ticks { 1 } },   // 0.576 ticks
         { "0.5", Ticks { 480 } },
-        { "1024", Ticks { 983040 } },    // the controller judges the region limit
+        { "1024", Ticks { 983040 } }, // the controller judges the region limit
         { "-1", std::nullopt },
         { "a", std::nullopt },
         { "1, 2a", std::nullopt },

@@ -40,10 +40,7 @@ struct DialogsWindow : testing::Test
     QuorelleEditor& editor() { return *shown.editor; }
     QuorelleProcessor& processor() { return shown.processor; }
 
-    bool clickOn (const char* name)
-    {
-        return shown.moveMouseTo (name) && xdotool ({ "click", "1" });
-    }
+    bool clickOn (const char* name) { return shown.moveMouseTo (name) && xdotool ({ "click", "1" }); }
 
     // Clicks SET and waits for its menu to open.
     void openSettings()
