@@ -171,5 +171,28 @@ TEST_F (CaptureWindow, ReturnStartsASidechainCapture)
     processor().stopCapture();
 }
 
+// The host may close the window while the question is open: answering it then
+// starts nothing.
+TEST_F (CaptureWindow, AnAnswerAfterTheWindowClosedDoesNothing)
+{
+    auto* box = askToCapture();
+    ASSERT_NE (box, nullptr);
+    juce::Button* capture = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == "CAPTURE")
+            capture = button;
+    ASSERT_NE (capture, nullptr);
+    const auto target = capture->getScreenBounds().getCentre();
+
+    shown.editor.reset();
+    runMessagesFor (100);
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (target.x), juce::String (target.y) }));
+    ASSERT_TRUE (xdotool ({ "click", "1" }));
+    ASSERT_TRUE (runMessagesUntil ([] { return openModals() == 0; }));
+    runMessagesFor (100);
+    EXPECT_EQ (processor().captureState.load(), CaptureState::Idle);
+}
+
 } // namespace
 } // namespace quorelle::test
