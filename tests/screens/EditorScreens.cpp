@@ -88,6 +88,15 @@ int main (int argc, char** argv)
               composeRoles (p, 3);
           } },
         { "advanced", [] (QuorelleProcessor& p, const ScratchFolder& files) { importLoopAndPulse (p, files); }, true },
+        { "corrected",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              const auto before = p.controller.currentRevision();
+              p.controller.corrections (6, 96.0, 123, { 0, 1440 });
+              waitForCommit (p, before);
+          },
+          true },
     };
 
     bool allWritten = true;

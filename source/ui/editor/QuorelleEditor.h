@@ -69,6 +69,11 @@ public:
 
     juce::Component& getContent() noexcept { return content; }
 
+    // The settings menu as SET shows it (its size items ticked from the stored
+    // width), and the text its "Copy support info" puts on the clipboard.
+    juce::PopupMenu settingsMenu() const;
+    juce::String supportInformation() const;
+
 private:
     void timerCallback() override;
 
@@ -132,6 +137,9 @@ private:
     void toggleAdvanced (bool open);
     void updatePreviewButtons();
     void acceptFiles (juce::StringArray files);
+    // The dialogs' steps after an answer (EditorDialogs.cpp).
+    void settingsChosen (int itemId);
+    void startCaptureNow();
     // The refresh's hand-off of a new snapshot to an open workspace.
     void handSnapshotToWorkspace();
 
