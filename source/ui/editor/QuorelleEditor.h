@@ -10,6 +10,7 @@
 #include "release/Reminder.h"
 #include "session/SessionSnapshot.h"
 #include "ui/cards/DragButton.h"
+#include "ui/editor/DesktopHooks.h"
 #include "ui/cards/RoleCard.h"
 #include "ui/drawer/AdvancedDrawer.h"
 #include "ui/lanes/EnsembleOverview.h"
@@ -68,6 +69,10 @@ public:
     static juce::StringArray filesFromDroppedText (const juce::String& text);
 
     juce::Component& getContent() noexcept { return content; }
+
+    // The file dialogs, questions and host drag of the intake and the exports;
+    // empty hooks use the real ones (DesktopHooks.h).
+    quorelle::ui::DesktopHooks desktopHooks;
 
 private:
     void timerCallback() override;
@@ -134,6 +139,13 @@ private:
     void acceptFiles (juce::StringArray files);
     // The refresh's hand-off of a new snapshot to an open workspace.
     void handSnapshotToWorkspace();
+
+    // The intake's and the exports' steps (SourceIntake.cpp, MidiExport.cpp).
+    void importNow (const juce::StringArray& files);
+    void exportTo (const juce::File& chosen, int role);
+    void dragOut (const juce::File& file);
+    void openFileDialog (const quorelle::ui::FileDialogRequest& request, quorelle::ui::FileDialogAnswer answer);
+    void ask (const quorelle::ui::QuestionRequest& question, quorelle::ui::QuestionAnswer answer);
 
     miravolteks::release::Reminder reminder;
     juce::StringArray acceptedPatterns;
