@@ -1,0 +1,111 @@
+// The editor's real question boxes on a display, answered by key: the replace
+// question of a drop over loaded sources and the one before an export whose
+// name changed to .mid overwrites a file.
+
+#include "WindowHarness.h"
+
+#include "support/EditorSessions.h"
+#include "support/FakeDesktop.h"
+
+#include "ui/sourcepanel/SourcePanel.h"
+
+#include <gtest/gtest.h>
+
+namespace quorelle::test
+{
+namespace
+{
+
+int openBoxes()
+{
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents();
+}
+
+// Shows the editor with loaded sources and its file dialogs faked; the message
+// boxes stay real.
+struct LoadedWindow
+{
+    explicit LoadedWindow (bool composed = false)
+    {
+        importLoopAndPulse (shown.processor, folder);
+        if (composed)
+            composeRoles (shown.processor, 2);
+        shown.editor->refresh();
+        other = folder.write ("Other.mid", midiFileBytes (sixteenBarLoop().notes, { makeTempoEvent (0, 600000) }));
+    }
+
+    std::uint64_t revision() { return shown.processor.controller.currentRevision(); }
+
+    // Waits for the box to be up, then answers it with a key.
+    bool answerWith (const char* key)
+    {
+        if (! runMessagesUntil ([] { return openBoxes() > 0; }))
+            return false;
+        runMessagesFor (200);
+        return xdotool ({ "key", key }) && runMessagesUntil ([] { return openBoxes() == 0; });
+    }
+
+    ShownEditor shown;
+    FakeDesktop desktop { *shown.editor, false };
+    ScratchFolder folder;
+    juce::File other;
+};
+
+TEST (IntakeWindow, TheReplaceQuestionImportsOnReturnAndNotOnEscape)
+{
+    LoadedWindow window;
+    auto& editor = *window.shown.editor;
+    auto& processor = window.shown.processor;
+    const juce::StringArray files { window.other.getFullPathName() };
+
+    const auto before = window.revision();
+    editor.filesDropped (files, 20, 20);
+    ASSERT_TRUE (window.answerWith ("Escape"));
+    runMessagesFor (50);
+    EXPECT_EQ (window.revision(), before);
+    EXPECT_EQ (processor.controller.snapshot().state->sources.size(), 2u);
+
+    processor.hostBpm.store (100.0);
+    editor.filesDropped (files, 20, 20);
+    ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() > 0; }));
+    // The host's tempo moved while the box was open: the import takes the new one.
+    processor.hostBpm.store (132.0);
+    ASSERT_TRUE (window.answerWith ("Return"));
+    const auto snapshot = settledAfter (processor, before);
+    EXPECT_EQ (snapshot.detail, "");
+    ASSERT_EQ (snapshot.state->sources.size(), 1u);
+    EXPECT_EQ (snapshot.state->sources.front().path, window.other.getFullPathName());
+    EXPECT_EQ (snapshot.state->sources.front().hostTempo, 132.0);
+}
+
+TEST (IntakeWindow, TheExportAsksAgainBeforeAChangedNameOverwritesAFile)
+{
+    LoadedWindow window (true);
+    auto& editor = *window.shown.editor;
+    auto& processor = window.shown.processor;
+    const auto take = window.folder.write ("take.mid", juce::String ("old"));
+    auto* exportButton = dynamic_cast<juce::Button*> (editor.findControl ("exportButton"));
+    ASSERT_NE (exportButton, nullptr);
+    ASSERT_TRUE (exportButton->isEnabled());
+
+    const auto before = window.revision();
+    exportButton->onClick();
+    ASSERT_EQ (window.desktop.dialogs.size(), 1u);
+    window.desktop.dialogs[0].answer ({ window.folder.path().getChildFile ("take.txt") });
+    ASSERT_TRUE (window.answerWith ("Escape"));
+    runMessagesFor (50);
+    EXPECT_EQ (window.revision(), before);
+    EXPECT_EQ (take.loadFileAsString(), "old");
+
+    exportButton->onClick();
+    ASSERT_EQ (window.desktop.dialogs.size(), 2u);
+    window.desktop.dialogs[1].answer ({ window.folder.path().getChildFile ("take.txt") });
+    ASSERT_TRUE (window.answerWith ("Return"));
+    const auto snapshot = settledAfter (processor, before);
+    EXPECT_EQ (snapshot.status, "MIDI exported: take.mid");
+    EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
+    EXPECT_FALSE (window.folder.path().getChildFile ("take.txt").exists());
+}
+
+} // namespace
+} // namespace quorelle::test
