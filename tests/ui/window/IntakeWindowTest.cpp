@@ -6,6 +6,7 @@
 
 #include "support/EditorSessions.h"
 #include "support/FakeDesktop.h"
+#include "support/ScopedEnvironment.h"
 
 #include "ui/sourcepanel/SourcePanel.h"
 
@@ -105,6 +106,60 @@ TEST (IntakeWindow, TheExportAsksAgainBeforeAChangedNameOverwritesAFile)
     EXPECT_EQ (snapshot.status, "MIDI exported: take.mid");
     EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
     EXPECT_FALSE (window.folder.path().getChildFile ("take.txt").exists());
+}
+
+juce::TextEditor* editableTextIn (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* field = dynamic_cast<juce::TextEditor*> (child))
+            if (! field->isReadOnly() && field->getText() == text)
+                return field;
+        if (auto* found = editableTextIn (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// The real save dialog (JUCE's own on this desktop), typed into as a user
+// would: it proposes the default name in the documents folder, and its answer
+// reaches the same second question.
+TEST (IntakeWindow, TheRealSaveDialogProposesTheDefaultNameAndItsAnswerIsExported)
+{
+    ScratchFolder home;
+    const ScopedEnvironment homeVariable ("HOME", home.path().getFullPathName().toStdString());
+    const auto documentsFolder = home.path().getChildFile ("Documents");
+    ASSERT_TRUE (documentsFolder.createDirectory());
+    ASSERT_EQ (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), documentsFolder);
+    const auto take = home.write ("Documents/take.mid", juce::String ("old"));
+
+    LoadedWindow window (true);
+    window.shown.editor->desktopHooks = {};
+    auto* exportButton = dynamic_cast<juce::Button*> (window.shown.editor->findControl ("exportButton"));
+    ASSERT_NE (exportButton, nullptr);
+    const auto before = window.revision();
+    exportButton->onClick();
+    ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() > 0; }));
+    runMessagesFor (300);
+    auto* dialog = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    ASSERT_NE (dialog, nullptr);
+    auto* name = editableTextIn (*dialog, "Quorelle_All.mid");
+    ASSERT_NE (name, nullptr) << "the dialog proposes the default name";
+    const auto field = name->getScreenBounds().getCentre();
+    ASSERT_TRUE (xdotool ({ "mousemove", juce::String (field.x), juce::String (field.y) }));
+    ASSERT_TRUE (xdotool ({ "click", "1" }));
+    ASSERT_TRUE (xdotool ({ "key", "ctrl+a" }));
+    ASSERT_TRUE (xdotool ({ "type", documentsFolder.getChildFile ("take.txt").getFullPathName() }));
+    // The first Return takes the typed path, the second confirms it.
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (runMessagesUntil ([dialog] { return ! dialog->isCurrentlyModal(); }));
+    EXPECT_EQ (window.revision(), before) << "take.mid exists: the second question comes first";
+
+    ASSERT_TRUE (window.answerWith ("Return"));
+    const auto snapshot = settledAfter (window.shown.processor, before);
+    EXPECT_EQ (snapshot.status, "MIDI exported: take.mid");
+    EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
 }
 
 } // namespace
