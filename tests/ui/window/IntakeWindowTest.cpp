@@ -162,5 +162,29 @@ TEST (IntakeWindow, TheRealSaveDialogProposesTheDefaultNameAndItsAnswerIsExporte
     EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
 }
 
+// The real host drag, started by a real mouse drag on DRAG ALL: X11 takes the
+// cached file and the status line stays free of the failure text.
+TEST (IntakeWindow, AMouseDragOnDragAllStartsTheSystemDrag)
+{
+    LoadedWindow window (true);
+    auto& editor = *window.shown.editor;
+    editor.desktopHooks = {};
+    auto* dragAll = dynamic_cast<ui::DragButton*> (editor.findControl ("dragAllButton"));
+    ASSERT_NE (dragAll, nullptr);
+    ASSERT_TRUE (dragAll->isEnabled());
+    auto* status = dynamic_cast<juce::Label*> (editor.findControl ("statusLabel"));
+    const auto shownStatus = status->getText();
+
+    const auto start = dragAll->getScreenBounds().getCentre();
+    ASSERT_TRUE (window.shown.moveMouseTo ("dragAllButton"));
+    ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
+    for (int step = 1; step <= 4; ++step)
+        ASSERT_TRUE (xdotool ({ "mousemove", juce::String (start.x + 10 * step), juce::String (start.y - 10 * step) }));
+    EXPECT_TRUE (runMessagesUntil ([dragAll] { return dragAll->dragStarted; }));
+    ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+    runMessagesFor (200);
+    EXPECT_EQ (status->getText(), shownStatus);
+}
+
 } // namespace
 } // namespace quorelle::test
