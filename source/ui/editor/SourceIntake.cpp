@@ -19,6 +19,13 @@ const quorelle::ui::QuestionRequest replaceQuestion {
     "CANCEL",
 };
 
+// The source panel paints the highlight; the whole window takes the drop.
+void showDropHighlight (quorelle::ui::SourcePanel& panel, bool on)
+{
+    panel.dragHover = on;
+    panel.repaint();
+}
+
 } // namespace
 
 void QuorelleEditor::chooseFiles()
@@ -100,22 +107,19 @@ bool QuorelleEditor::isInterestedInFileDrag (const juce::StringArray& files)
 
 void QuorelleEditor::fileDragEnter (const juce::StringArray&, int, int)
 {
-    sourcePanel.dragHover = true;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, true);
 }
 
 void QuorelleEditor::fileDragExit (const juce::StringArray&)
 {
-    sourcePanel.dragHover = false;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, false);
 }
 
 // The editor may have changed since the drag entered (a command started, the
 // drawer opened): the test runs again on what was dropped.
 void QuorelleEditor::filesDropped (const juce::StringArray& files, int, int)
 {
-    sourcePanel.dragHover = false;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, false);
     if (isInterestedInFileDrag (files))
         acceptFiles (files);
 }
@@ -127,21 +131,18 @@ bool QuorelleEditor::isInterestedInTextDrag (const juce::String& text)
 
 void QuorelleEditor::textDragEnter (const juce::String&, int, int)
 {
-    sourcePanel.dragHover = true;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, true);
 }
 
 void QuorelleEditor::textDragExit (const juce::String&)
 {
-    sourcePanel.dragHover = false;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, false);
 }
 
 void QuorelleEditor::textDropped (const juce::String& text, int, int)
 {
     const auto files = filesFromDroppedText (text);
-    sourcePanel.dragHover = false;
-    sourcePanel.repaint();
+    showDropHighlight (sourcePanel, false);
     if (isInterestedInFileDrag (files))
         acceptFiles (files);
 }
