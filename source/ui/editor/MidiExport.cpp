@@ -13,8 +13,6 @@ namespace
 const char* const dragUnavailableText = "MIDI drag file unavailable. Use Export to save the role.";
 const char* const dragFailedText = "Host drag could not start. Use Export MIDI instead.";
 
-using ExportCompletion = std::function<void (const juce::File&, const juce::String&)>;
-
 juce::File documentsFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
@@ -24,22 +22,14 @@ juce::File documentsFolder()
 
 void QuorelleEditor::exportFile (int role, bool drag)
 {
-    const juce::Component::SafePointer<QuorelleEditor> safe (this);
-    // An export reports itself through the controller's status; only a drag
-    // has something left to do once the file is there.
-    const ExportCompletion completion = [safe, drag] (const juce::File& file, const juce::String& error)
-    {
-        if (safe != nullptr && error.isEmpty() && drag)
-            safe->dragOut (file);
-    };
-
+    // A drag writes nothing: it offers the file the last commit cached.
     if (drag)
     {
         const auto cached = quorelle::ui::dragFileFor (shown.dragFiles, role);
         if (cached == juce::File())
             statusLabel.setText (dragUnavailableText, juce::dontSendNotification);
         else
-            completion (cached, {});
+            dragOut (cached);
         return;
     }
 
@@ -49,12 +39,13 @@ void QuorelleEditor::exportFile (int role, bool drag)
     request.filter = "*.mid";
     request.flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                     juce::FileBrowserComponent::warnAboutOverwriting;
-    openFileDialog (request,
-                    [safe, role] (const juce::Array<juce::File>& chosen)
-                    {
-                        if (safe != nullptr && ! chosen.isEmpty() && chosen.getFirst() != juce::File())
-                            safe->exportTo (chosen.getFirst(), role);
-                    });
+    openFileDialog (
+        request,
+        [safe = juce::Component::SafePointer<QuorelleEditor> (this), role] (const juce::Array<juce::File>& chosen)
+        {
+            if (safe != nullptr && ! chosen.isEmpty() && chosen.getFirst() != juce::File())
+                safe->exportTo (chosen.getFirst(), role);
+        });
 }
 
 // The dialog warned about the name the user typed; when ".mid" is added or
