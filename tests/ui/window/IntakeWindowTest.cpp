@@ -162,6 +162,25 @@ TEST (IntakeWindow, TheRealSaveDialogProposesTheDefaultNameAndItsAnswerIsExporte
     EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
 }
 
+// Each dialog replaces the one before it: only the newest can answer.
+TEST (IntakeWindow, ANewDialogClosesTheOneBefore)
+{
+    LoadedWindow window (true);
+    auto& editor = *window.shown.editor;
+    editor.desktopHooks = {};
+    const auto before = window.revision();
+    dynamic_cast<juce::Button*> (editor.findControl ("exportButton"))->onClick();
+    ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() == 1; }));
+    dynamic_cast<juce::Button*> (editor.findControl ("exportPartsButton"))->onClick();
+    runMessagesFor (300);
+    ASSERT_EQ (openBoxes(), 1);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0)->getName(),
+               "Export separate Quorelle MIDI roles");
+    ASSERT_TRUE (window.answerWith ("Escape"));
+    runMessagesFor (50);
+    EXPECT_EQ (window.revision(), before) << "a cancelled dialog posts nothing";
+}
+
 // The real host drag, started by a real mouse drag on DRAG ALL: X11 takes the
 // cached file and the status line stays free of the failure text.
 TEST (IntakeWindow, AMouseDragOnDragAllStartsTheSystemDrag)
