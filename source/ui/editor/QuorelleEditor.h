@@ -68,11 +68,11 @@ public:
     // names; empty when any line is unusable.
     static juce::StringArray filesFromDroppedText (const juce::String& text);
 
-    juce::Component& getContent() noexcept { return content; }
-
     // The file dialogs, questions and host drag of the intake and the exports;
     // empty hooks use the real ones (DesktopHooks.h).
     quorelle::ui::DesktopHooks desktopHooks;
+
+    juce::Component& getContent() noexcept { return content; }
 
 private:
     void timerCallback() override;
