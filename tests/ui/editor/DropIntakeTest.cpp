@@ -220,16 +220,20 @@ TEST (EditorIntake, TheDropHighlightLastsFromEnterToExitOrDrop)
 TEST (EditorIntake, ADropOnAnEmptySessionImportsAtOnceWithTheHostTempo)
 {
     IntakeFixture fixture;
+    const auto spaced = fixture.folder.path().getChildFile ("My Loops").getChildFile ("Loop 1.mid");
+    ASSERT_TRUE (spaced.getParentDirectory().createDirectory());
+    ASSERT_TRUE (fixture.loop.copyFileTo (spaced));
+
     fixture.processor.hostBpm.store (96.0);
     const auto before = fixture.revision();
-    fixture.editor->textDropped ("\"file://" + fixture.loop.getFullPathName().replace (" ", "%20") + "\"", 5, 5);
+    fixture.editor->textDropped ("\"file://" + spaced.getFullPathName().replace (" ", "%20") + "\"\r\n", 5, 5);
     EXPECT_TRUE (fixture.desktop.questions.empty());
     EXPECT_GT (fixture.revision(), before);
 
     const auto snapshot = settledAfter (fixture.processor, before);
     EXPECT_EQ (snapshot.detail, "");
     ASSERT_EQ (snapshot.state->sources.size(), 1u);
-    EXPECT_EQ (snapshot.state->sources.front().path, fixture.loop.getFullPathName());
+    EXPECT_EQ (snapshot.state->sources.front().path, spaced.getFullPathName());
     EXPECT_EQ (snapshot.state->sources.front().hostTempo, 96.0);
 }
 
