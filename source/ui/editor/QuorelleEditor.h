@@ -10,6 +10,7 @@
 #include "release/Reminder.h"
 #include "session/SessionSnapshot.h"
 #include "ui/cards/DragButton.h"
+#include "ui/editor/DesktopHooks.h"
 #include "ui/cards/RoleCard.h"
 #include "ui/drawer/AdvancedDrawer.h"
 #include "ui/lanes/EnsembleOverview.h"
@@ -66,6 +67,10 @@ public:
     // Dropped text (file names or file:/// links, one per line) to the paths it
     // names; empty when any line is unusable.
     static juce::StringArray filesFromDroppedText (const juce::String& text);
+
+    // The file dialogs, questions and host drag of the intake and the exports;
+    // empty hooks use the real ones (DesktopHooks.h).
+    quorelle::ui::DesktopHooks desktopHooks;
 
     juce::Component& getContent() noexcept { return content; }
 
@@ -142,6 +147,13 @@ private:
     void startCaptureNow();
     // The refresh's hand-off of a new snapshot to an open workspace.
     void handSnapshotToWorkspace();
+
+    // The intake's and the exports' steps (SourceIntake.cpp, MidiExport.cpp).
+    void importNow (const juce::StringArray& files);
+    void exportTo (const juce::File& chosen, int role);
+    void dragOut (const juce::File& file);
+    void openFileDialog (const quorelle::ui::FileDialogRequest& request, quorelle::ui::FileDialogAnswer answer);
+    void ask (const quorelle::ui::QuestionRequest& question, quorelle::ui::QuestionAnswer answer);
 
     miravolteks::release::Reminder reminder;
     juce::StringArray acceptedPatterns;
