@@ -35,52 +35,58 @@ bool clickAt (juce::Point<int> screenPoint)
            xdotool ({ "click", "1" });
 }
 
-TEST (HelpWindow, ArrowsPageThroughTheTabsAndEscapeReturnsTheFocusToTheQuestionMark)
+// An editor on the screen with help opened by a click on ?, as a user would.
+class HelpWindow : public ::testing::Test
 {
-    ShownEditor shown;
-    auto& editor = *shown.editor;
-    auto* helpButton = editor.findControl ("helpButton");
-    ASSERT_NE (helpButton, nullptr);
+protected:
+    void SetUp() override
+    {
+        helpButton = shown.editor->findControl ("helpButton");
+        ASSERT_NE (helpButton, nullptr);
+        ASSERT_TRUE (clickAt (helpButton->getScreenBounds().getCentre()));
+        ASSERT_TRUE (runMessagesUntil ([this] { return (overlay = overlayIn (*shown.editor)) != nullptr; }));
+        ASSERT_TRUE (runMessagesUntil ([this] { return overlay->isVisible(); }));
+    }
 
-    ASSERT_TRUE (clickAt (helpButton->getScreenBounds().getCentre()));
-    ASSERT_TRUE (runMessagesUntil ([&editor] { return overlayIn (editor) != nullptr; }));
-    auto& overlay = *overlayIn (editor);
-    ASSERT_TRUE (runMessagesUntil ([&overlay] { return overlay.isVisible() && overlay.hasKeyboardFocus (false); }));
+    // Escape hides the overlay and the keyboard focus goes back to ?.
+    void escapeCloses() const
+    {
+        ASSERT_TRUE (xdotool ({ "key", "Escape" }));
+        EXPECT_TRUE (runMessagesUntil ([this] { return ! overlay->isVisible(); }));
+        EXPECT_TRUE (runMessagesUntil ([this] { return helpButton->hasKeyboardFocus (false); }))
+            << "the focus is back on ?";
+    }
+
+    ShownEditor shown;
+    juce::Component* helpButton = nullptr;
+    ui::HelpOverlay* overlay = nullptr;
+};
+
+TEST_F (HelpWindow, ArrowsPageThroughTheTabsAndEscapeReturnsTheFocusToTheQuestionMark)
+{
+    ASSERT_TRUE (runMessagesUntil ([this] { return overlay->hasKeyboardFocus (false); }));
 
     ASSERT_TRUE (xdotool ({ "key", "Left" }));
-    EXPECT_TRUE (runMessagesUntil ([&overlay] { return overlay.getSelectedTab() == 3; })) << "GUIDE goes to ABOUT";
+    EXPECT_TRUE (runMessagesUntil ([this] { return overlay->getSelectedTab() == 3; })) << "GUIDE goes to ABOUT";
     for (const auto* modified : { "shift+Right", "ctrl+Right", "alt+Right" })
     {
         ASSERT_TRUE (xdotool ({ "key", modified }));
         runMessagesFor (100);
-        EXPECT_EQ (overlay.getSelectedTab(), 3) << modified;
+        EXPECT_EQ (overlay->getSelectedTab(), 3) << modified;
     }
     ASSERT_TRUE (xdotool ({ "key", "Right" }));
-    EXPECT_TRUE (runMessagesUntil ([&overlay] { return overlay.getSelectedTab() == 0; })) << "ABOUT goes to GUIDE";
+    EXPECT_TRUE (runMessagesUntil ([this] { return overlay->getSelectedTab() == 0; })) << "ABOUT goes to GUIDE";
 
-    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
-    EXPECT_TRUE (runMessagesUntil ([&overlay] { return ! overlay.isVisible(); }));
-    EXPECT_TRUE (runMessagesUntil ([helpButton] { return helpButton->hasKeyboardFocus (false); }))
-        << "the focus is back on ?";
+    escapeCloses();
 }
 
-TEST (HelpWindow, EscapeClosesFromTheTextAreaToo)
+TEST_F (HelpWindow, EscapeClosesFromTheTextAreaToo)
 {
-    ShownEditor shown;
-    auto& editor = *shown.editor;
-    auto* helpButton = editor.findControl ("helpButton");
-    ASSERT_NE (helpButton, nullptr);
-    ASSERT_TRUE (clickAt (helpButton->getScreenBounds().getCentre()));
-    ASSERT_TRUE (runMessagesUntil ([&editor] { return overlayIn (editor) != nullptr; }));
-    auto& overlay = *overlayIn (editor);
-    auto* text = textOf (overlay);
+    auto* text = textOf (*overlay);
     ASSERT_NE (text, nullptr);
-
     ASSERT_TRUE (clickAt (text->getScreenBounds().getCentre()));
     ASSERT_TRUE (runMessagesUntil ([text] { return text->hasKeyboardFocus (false); }));
-    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
-    EXPECT_TRUE (runMessagesUntil ([&overlay] { return ! overlay.isVisible(); }));
-    EXPECT_TRUE (runMessagesUntil ([helpButton] { return helpButton->hasKeyboardFocus (false); }));
+    escapeCloses();
 }
 
 } // namespace
