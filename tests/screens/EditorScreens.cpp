@@ -56,12 +56,13 @@ std::unique_ptr<juce::Component> dueReminder (QuorelleEditor& editor, const Scra
     constexpr std::int64_t firstSeenMs = 1'700'000'000'000;
     constexpr std::int64_t nowMs = firstSeenMs + sevenDaysMs + 86'400'000;
     const auto shared = files.path().getChildFile ("Shared");
-    if (! shared.createDirectory() || ! writeSupportState (shared, { firstSeenMs, firstSeenMs + sevenDaysMs, firstSeenMs, false }))
+    if (! shared.createDirectory() ||
+        ! writeSupportState (shared, { firstSeenMs, firstSeenMs + sevenDaysMs, firstSeenMs, false }))
         throw std::runtime_error ("cannot plant the support schedule");
 
-    auto reminder = std::make_unique<Reminder> (Reminder::Services {
-        shared, [] { return nowMs; }, [] (const juce::String&, std::function<void (bool)>) {},
-        [] (juce::Component&) { return true; } });
+    auto reminder = std::make_unique<Reminder> (
+        Reminder::Services { shared, [] { return nowMs; }, [] (const juce::String&, std::function<void (bool)>) {},
+                             [] (juce::Component&) { return true; } });
     reminder->attach (editor);
     if (! reminder->isVisible())
         throw std::runtime_error ("the support card did not come up");

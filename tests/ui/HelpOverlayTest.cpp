@@ -35,7 +35,8 @@ Child& onlyChild (juce::Component& parent)
 juce::TextButton& buttonWithText (juce::Component& parent, const juce::String& text)
 {
     for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == text)
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
             return *button;
     throw std::runtime_error ("no button " + text.toStdString());
 }
@@ -105,7 +106,7 @@ TEST (HelpOverlay, ArrowsWrapAroundTheTabsAndIgnoreModifiers)
         juce::KeyPress key;
         int to;
     } cases[] = {
-        { 0, left, 3 }, // GUIDE to ABOUT
+        { 0, left, 3 },  // GUIDE to ABOUT
         { 3, right, 0 }, // ABOUT to GUIDE
         { 1, left, 0 },  { 1, right, 2 }, { 2, right, 3 }, { 3, left, 2 },
     };
@@ -119,8 +120,8 @@ TEST (HelpOverlay, ArrowsWrapAroundTheTabsAndIgnoreModifiers)
             EXPECT_EQ (buttonWithText (overlay, tabNames[tab]).getToggleState(), tab == c.to);
     }
 
-    for (const auto modifier : { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                                 juce::ModifierKeys::altModifier })
+    for (const auto modifier :
+         { juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier })
     {
         overlay.selectTab (1);
         for (const int code : { juce::KeyPress::leftKey, juce::KeyPress::rightKey, juce::KeyPress::escapeKey })
