@@ -6,12 +6,16 @@
 
 #include "support/EditorSessions.h"
 
+#include "release/Reminder.h"
+#include "release/SupportState.h"
 #include "ui/editor/QuorelleEditor.h"
+#include "ui/help/HelpOverlay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <set>
 
 namespace
@@ -24,7 +28,46 @@ struct State
     const char* name;
     std::function<void (QuorelleProcessor&, const ScratchFolder&)> prepare;
     bool advanced = false;
+    // Acts on the editor before its picture is taken; what it returns lives until then.
+    std::function<std::unique_ptr<juce::Component> (QuorelleEditor&, const ScratchFolder&)> open = {};
+    // The processor made as the VST3 wrapper makes it.
+    bool vst3 = false;
 };
+
+// The help overlay opened with the ? button, on one tab.
+auto helpOn (int tab)
+{
+    return [tab] (QuorelleEditor& editor, const ScratchFolder&) -> std::unique_ptr<juce::Component>
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (editor.findControl ("helpButton")))
+            button->onClick();
+        for (auto* child : editor.getContent().getChildren())
+            if (auto* overlay = dynamic_cast<quorelle::ui::HelpOverlay*> (child))
+                overlay->selectTab (tab);
+        return nullptr;
+    };
+}
+
+// A support card that is due: a scratch shared folder whose schedule came due a
+// day ago, and an editor that counts as being on a screen.
+std::unique_ptr<juce::Component> dueReminder (QuorelleEditor& editor, const ScratchFolder& files)
+{
+    using namespace miravolteks::release;
+    constexpr std::int64_t firstSeenMs = 1'700'000'000'000;
+    constexpr std::int64_t nowMs = firstSeenMs + sevenDaysMs + 86'400'000;
+    const auto shared = files.path().getChildFile ("Shared");
+    if (! shared.createDirectory() ||
+        ! writeSupportState (shared, { firstSeenMs, firstSeenMs + sevenDaysMs, firstSeenMs, false }))
+        throw std::runtime_error ("cannot plant the support schedule");
+
+    auto reminder = std::make_unique<Reminder> (
+        Reminder::Services { shared, [] { return nowMs; }, [] (const juce::String&, std::function<void (bool)>) {},
+                             [] (juce::Component&) { return true; } });
+    reminder->attach (editor);
+    if (! reminder->isVisible())
+        throw std::runtime_error ("the support card did not come up");
+    return reminder;
+}
 
 // Distinct colours over a coarse grid of samples: a blank or flat picture has
 // one or two.
@@ -37,12 +80,14 @@ int distinctColours (const juce::Image& image)
     return static_cast<int> (colours.size());
 }
 
-bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const State& state, int width)
+bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const State& state, int width,
+                   const ScratchFolder& files)
 {
     processor.settings.editorUserWidth.store (width);
     processor.settings.advanced.store (state.advanced);
     QuorelleEditor editor (processor);
     editor.refresh();
+    const auto opened = state.open ? state.open (editor, files) : nullptr;
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 
     const auto file = folder.getChildFile ("editor-" + juce::String (state.name) + "-" + juce::String (width) + ".png");
@@ -97,6 +142,13 @@ int main (int argc, char** argv)
               waitForCommit (p, before);
           },
           true },
+        { "help-guide", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (0), true },
+        { "help-controls", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (1), true },
+        { "help-recipes", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (2), true },
+        { "help-about", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (3), true },
+        { "reminder-over-result",
+              composeRoles (p, 3);
+          false, dueReminder, true },
     };
 
     bool allWritten = true;
@@ -105,10 +157,13 @@ int main (int argc, char** argv)
         for (const auto& state : states)
         {
             ScratchFolder files;
+            juce::AudioProcessor::setTypeOfNextNewPlugin (state.vst3 ? juce::AudioProcessor::wrapperType_VST3
+                                                                     : juce::AudioProcessor::wrapperType_Undefined);
             QuorelleProcessor processor;
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
             state.prepare (processor, files);
             for (const auto width : { 960, 1180, 1770 })
-                allWritten = writePicture (processor, folder, state, width) && allWritten;
+                allWritten = writePicture (processor, folder, state, width, files) && allWritten;
         }
     }
     catch (const std::exception& failure)

@@ -13,6 +13,7 @@
 #include "ui/editor/DesktopHooks.h"
 #include "ui/cards/RoleCard.h"
 #include "ui/drawer/AdvancedDrawer.h"
+#include "ui/help/HelpOverlay.h"
 #include "ui/lanes/EnsembleOverview.h"
 #include "ui/sourcepanel/SourcePanel.h"
 #include "ui/theme/Theme.h"
@@ -187,7 +188,7 @@ private:
     std::array<juce::Label, 7> drawerLabels;
     // The help overlay and the workspace, created when first opened; both cover
     // the whole canvas.
-    std::unique_ptr<juce::Component> helpOverlay;
+    std::unique_ptr<quorelle::ui::HelpOverlay> helpOverlay;
     std::unique_ptr<juce::Component> workspace;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
