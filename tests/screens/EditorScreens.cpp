@@ -147,7 +147,11 @@ int main (int argc, char** argv)
         { "help-recipes", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (2), true },
         { "help-about", [] (QuorelleProcessor&, const ScratchFolder&) {}, false, helpOn (3), true },
         { "reminder-over-result",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
               composeRoles (p, 3);
+          },
           false, dueReminder, true },
     };
 
