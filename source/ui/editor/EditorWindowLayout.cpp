@@ -19,7 +19,7 @@ void QuorelleEditor::resized()
     drawer.toFront (false);
     infoLabel.toFront (false);
 
-    for (auto* overlay : { workspace.get(), helpOverlay.get() })
+    for (auto* overlay : std::initializer_list<juce::Component*> { workspace.get(), helpOverlay.get() })
     {
         if (overlay == nullptr)
             continue;

@@ -1,0 +1,18 @@
+#include "ui/workspace/OffsetEntry.h"
+
+#include "engine/timeline/Timebase.h"
+
+#include <cmath>
+
+namespace quorelle::ui
+{
+
+std::optional<std::int64_t> offsetTicksFromText (const juce::String& text)
+{
+    const auto beats = text.getDoubleValue();
+    if (! std::isfinite (beats) || beats < 0.0 || beats > maxOffsetBeats)
+        return std::nullopt;
+    return static_cast<std::int64_t> (std::llround (beats * static_cast<double> (ticksPerQuarter)));
+}
+
+} // namespace quorelle::ui
