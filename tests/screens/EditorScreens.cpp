@@ -5,8 +5,10 @@
 // blank (one colour, or hardly more).
 
 #include "support/EditorSessions.h"
+#include "support/WorkspaceSessions.h"
 
 #include "ui/editor/QuorelleEditor.h"
+#include "ui/workspace/Workspace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,7 +26,18 @@ struct State
     const char* name;
     std::function<void (QuorelleProcessor&, const ScratchFolder&)> prepare;
     bool advanced = false;
+    int workspaceTab = -1; // opened through SOURCES / IDEAS, then this tab; -1 keeps it closed
 };
+
+// Opens the workspace as a user does: SOURCES / IDEAS, then the tab.
+void openWorkspace (QuorelleEditor& editor, int tab)
+{
+    if (auto* button = dynamic_cast<juce::Button*> (editor.findControl ("workspaceButton")))
+        button->onClick();
+    for (auto* child : editor.getContent().getChildren())
+        if (auto* workspace = dynamic_cast<quorelle::ui::Workspace*> (child))
+            workspace->tabButtons[static_cast<std::size_t> (tab)].onClick();
+}
 
 // Distinct colours over a coarse grid of samples: a blank or flat picture has
 // one or two.
@@ -43,6 +56,8 @@ bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const
     processor.settings.advanced.store (state.advanced);
     QuorelleEditor editor (processor);
     editor.refresh();
+    if (state.workspaceTab >= 0)
+        openWorkspace (editor, state.workspaceTab);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 
     const auto file = folder.getChildFile ("editor-" + juce::String (state.name) + "-" + juce::String (width) + ".png");
@@ -63,6 +78,12 @@ bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const
         return false;
     }
     return true;
+}
+
+void threeSourcesFourIdeas (QuorelleProcessor& processor, const ScratchFolder& files)
+{
+    importThreeSources (processor, files);
+    composeIdeas (processor, 3, 4);
 }
 
 } // namespace
@@ -88,6 +109,10 @@ int main (int argc, char** argv)
               composeRoles (p, 3);
           } },
         { "advanced", [] (QuorelleProcessor& p, const ScratchFolder& files) { importLoopAndPulse (p, files); }, true },
+        { "workspace-sources", threeSourcesFourIdeas, false, 0 },
+        { "workspace-ideas", threeSourcesFourIdeas, false, 1 },
+        { "workspace-options", threeSourcesFourIdeas, false, 2 },
+        { "workspace-details", threeSourcesFourIdeas, false, 3 },
     };
 
     bool allWritten = true;

@@ -18,6 +18,9 @@ void QuorelleEditor::showWorkspace (int tab)
         };
         workspace->setVisible (false);
         content.addChildComponent (*workspace);
+        // Its sliders built their text boxes before it had a parent; now that it
+        // sits under the theme they rebuild them in the theme's colours.
+        workspace->sendLookAndFeelChange();
     }
 
     workspace->setBounds (content.getLocalBounds());

@@ -4,6 +4,8 @@
 
 #include "ui/workspace/Workspace.h"
 
+#include "ui/theme/UiFont.h"
+
 namespace quorelle::ui
 {
 namespace
@@ -21,6 +23,9 @@ void Workspace::buildOptionControls()
 
     offsetEditor.setInputRestrictions (12, "0123456789.");
     offsetEditor.setTitle ("Selected source start offset in beats");
+    // The window's one typeface, the number centred on the line like the drawer's fields.
+    offsetEditor.setFont (uiFont (13.0f, juce::Font::plain));
+    offsetEditor.setJustification (juce::Justification::centredLeft);
     addAndMakeVisible (offsetEditor);
 
     offsetLabel.setText ("OFFSET IN BEATS", juce::dontSendNotification);
