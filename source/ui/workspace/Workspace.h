@@ -76,6 +76,10 @@ private:
     void showTabControls();
     void layOutTab (juce::Rectangle<int>& area);
     void saveReport (const juce::File& file);
+    // Asks with `action` as the first button and CANCEL; runs onConfirmed for
+    // the first only, and only while the workspace still exists.
+    void askFirst (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                   const juce::String& action, std::function<void()> onConfirmed);
     std::unique_ptr<juce::FileChooser>& newChooser (const juce::String& title, const juce::File& initial,
                                                     const juce::String& patterns);
 

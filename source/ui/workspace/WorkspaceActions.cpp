@@ -13,6 +13,25 @@
 namespace quorelle::ui
 {
 
+// Return answers the first button, Escape CANCEL.
+void Workspace::askFirst (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                          const juce::String& action, std::function<void()> onConfirmed)
+{
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (icon)
+                                      .withTitle (title)
+                                      .withMessage (message)
+                                      .withButton (action)
+                                      .withButton ("CANCEL")
+                                      .withAssociatedComponent (this),
+                                  [safe = juce::Component::SafePointer<Workspace> (this),
+                                   onConfirmed = std::move (onConfirmed)] (int result)
+                                  {
+                                      if (safe != nullptr && result == 1)
+                                          onConfirmed();
+                                  });
+}
+
 std::unique_ptr<juce::FileChooser>& Workspace::newChooser (const juce::String& title, const juce::File& initial,
                                                           const juce::String& patterns)
 {
@@ -31,19 +50,9 @@ void Workspace::sourceAction (int action)
         processor.controller.moveSource (index, index + action);
         return;
     }
-    juce::AlertWindow::showAsync (
-        juce::MessageBoxOptions()
-            .withIconType (juce::MessageBoxIconType::QuestionIcon)
-            .withTitle ("Remove this source?")
-            .withMessage ("The current result will be invalidated. Undo restores the source and exact result.")
-            .withButton ("REMOVE")
-            .withButton ("CANCEL")
-            .withAssociatedComponent (this),
-        [safe = juce::Component::SafePointer<Workspace> (this), index] (int result)
-        {
-            if (safe != nullptr && result == 1)
-                safe->processor.controller.removeSource (index);
-        });
+    askFirst (juce::MessageBoxIconType::QuestionIcon, "Remove this source?",
+              "The current result will be invalidated. Undo restores the source and exact result.", "REMOVE",
+              [this, index] { processor.controller.removeSource (index); });
 }
 
 void Workspace::choose (bool relink)
@@ -53,11 +62,11 @@ void Workspace::choose (bool relink)
     const auto index = sourceBox.getSelectedItemIndex();
     auto& fileChooser = newChooser (relink ? "Relink original source content" : "Add source audio or MIDI files", {},
                                     sourceFilePatterns());
-    auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    auto dialogFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
     if (! relink)
-        flags |= juce::FileBrowserComponent::canSelectMultipleItems;
+        dialogFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
 
-    launchChooser (*fileChooser, flags,
+    launchChooser (*fileChooser, dialogFlags,
                    [safe = juce::Component::SafePointer<Workspace> (this), relink, index] (juce::Array<juce::File> files)
                    {
                        if (safe == nullptr)
@@ -109,9 +118,9 @@ void Workspace::exportMetadata()
         "Save reproducibility metadata (includes local source paths)",
         juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quorelle_session.json"),
         "*.json");
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+    const auto dialogFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                        | juce::FileBrowserComponent::warnAboutOverwriting;
-    launchChooser (*fileChooser, flags,
+    launchChooser (*fileChooser, dialogFlags,
                    [safe = juce::Component::SafePointer<Workspace> (this)] (juce::Array<juce::File> files)
                    {
                        if (safe != nullptr && ! files.isEmpty() && files.getFirst() != juce::File())
@@ -129,19 +138,9 @@ void Workspace::saveReport (const juce::File& chosen)
         processor.controller.exportReport (target);
         return;
     }
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle ("Replace existing file?")
-                                      .withMessage ("\"" + target.getFileName()
-                                                    + "\" already exists. Replace it with the reproducibility metadata?")
-                                      .withButton ("REPLACE")
-                                      .withButton ("CANCEL")
-                                      .withAssociatedComponent (this),
-                                  [safe = juce::Component::SafePointer<Workspace> (this), target] (int result)
-                                  {
-                                      if (safe != nullptr && result == 1)
-                                          safe->processor.controller.exportReport (target);
-                                  });
+    askFirst (juce::MessageBoxIconType::WarningIcon, "Replace existing file?",
+              "\"" + target.getFileName() + "\" already exists. Replace it with the reproducibility metadata?",
+              "REPLACE", [this, target] { processor.controller.exportReport (target); });
 }
 
 } // namespace quorelle::ui
