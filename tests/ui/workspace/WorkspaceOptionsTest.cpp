@@ -3,6 +3,8 @@
 
 #include "WorkspaceFixture.h"
 
+#include "ui/workspace/OffsetEntry.h"
+
 #include <gtest/gtest.h>
 
 namespace quorelle::test
@@ -116,6 +118,32 @@ TEST (WorkspaceOptions, UpdateShowsSettingsChangedElsewhereWithoutWritingBack)
     EXPECT_EQ (w.scaleBox.getText(), "Open 5ths");
     EXPECT_EQ (settings.channel[0].load(), 10);
     EXPECT_FLOAT_EQ (settings.roleLevel[2].load(), 0.3f);
+}
+
+} // namespace
+} // namespace quorelle::test
+
+namespace quorelle::test
+{
+namespace
+{
+
+TEST (WorkspaceOffsets, TheFieldsNumberBecomesTicksOnlyInsideZeroTo1024Beats)
+{
+    struct Case
+    {
+        const char* text;
+        std::optional<std::int64_t> ticks;
+    };
+    const Case cases[] = {
+        { "2.5", 2400 },  { "", 0 },           { "1024", 983040 },        { "1024.01", std::nullopt },
+        { "1.5.7", 1440 }, { "-1", std::nullopt }, { "1e999", std::nullopt }, { "0.0001", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (ui::offsetTicksFromText (c.text), c.ticks);
+    }
 }
 
 } // namespace
