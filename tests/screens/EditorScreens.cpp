@@ -5,11 +5,13 @@
 // blank (one colour, or hardly more).
 
 #include "support/EditorSessions.h"
+#include "support/WorkspaceSessions.h"
 
 #include "release/Reminder.h"
 #include "release/SupportState.h"
 #include "ui/editor/QuorelleEditor.h"
 #include "ui/help/HelpOverlay.h"
+#include "ui/workspace/Workspace.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -69,6 +71,20 @@ std::unique_ptr<juce::Component> dueReminder (QuorelleEditor& editor, const Scra
     return reminder;
 }
 
+// The workspace opened as a user opens it: SOURCES / IDEAS, then the tab.
+auto workspaceOn (int tab)
+{
+    return [tab] (QuorelleEditor& editor, const ScratchFolder&) -> std::unique_ptr<juce::Component>
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (editor.findControl ("workspaceButton")))
+            button->onClick();
+        for (auto* child : editor.getContent().getChildren())
+            if (auto* workspace = dynamic_cast<quorelle::ui::Workspace*> (child))
+                workspace->tabButtons[static_cast<std::size_t> (tab)].onClick();
+        return nullptr;
+    };
+}
+
 // Distinct colours over a coarse grid of samples: a blank or flat picture has
 // one or two.
 int distinctColours (const juce::Image& image)
@@ -108,6 +124,12 @@ bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const
         return false;
     }
     return true;
+}
+
+void threeSourcesFourIdeas (QuorelleProcessor& processor, const ScratchFolder& files)
+{
+    importThreeSources (processor, files);
+    composeIdeas (processor, 3, 4);
 }
 
 } // namespace
@@ -153,6 +175,10 @@ int main (int argc, char** argv)
               composeRoles (p, 3);
           },
           false, dueReminder, true },
+        { "workspace-sources", threeSourcesFourIdeas, false, workspaceOn (0) },
+        { "workspace-ideas", threeSourcesFourIdeas, false, workspaceOn (1) },
+        { "workspace-options", threeSourcesFourIdeas, false, workspaceOn (2) },
+        { "workspace-details", threeSourcesFourIdeas, false, workspaceOn (3) },
     };
 
     bool allWritten = true;

@@ -1,6 +1,7 @@
 #include "ui/editor/CorrectionsText.h"
 
-#include <cmath>
+#include "ui/workspace/OffsetEntry.h"
+
 
 namespace quorelle::ui
 {
@@ -10,9 +11,6 @@ const char* const seedRefusedMessage = "Seed must be a whole number of at most 1
 
 namespace
 {
-constexpr double ticksPerBeat = 960.0;
-// Far above any offset the region allows; it keeps the rounding below defined.
-constexpr double maximumOffsetBeats = 1024.0;
 constexpr std::uint64_t seedLimitExclusive = 1000000000000000000ull; // 10^18
 } // namespace
 
@@ -26,10 +24,10 @@ std::optional<std::vector<std::int64_t>> offsetTicksFromText (const juce::String
     {
         if (! token.trim().containsOnly ("0123456789. "))
             return std::nullopt;
-        const auto beats = token.getDoubleValue();
-        if (! (beats >= 0.0 && beats <= maximumOffsetBeats))
+        const auto ticks = offsetTicksFromBeats (token.getDoubleValue());
+        if (! ticks)
             return std::nullopt;
-        offsets.push_back (static_cast<std::int64_t> (std::llround (beats * ticksPerBeat)));
+        offsets.push_back (*ticks);
     }
     return offsets;
 }

@@ -17,6 +17,7 @@
 #include "ui/lanes/EnsembleOverview.h"
 #include "ui/sourcepanel/SourcePanel.h"
 #include "ui/theme/Theme.h"
+#include "ui/workspace/Workspace.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -189,7 +190,7 @@ private:
     // The help overlay and the workspace, created when first opened; both cover
     // the whole canvas.
     std::unique_ptr<quorelle::ui::HelpOverlay> helpOverlay;
-    std::unique_ptr<juce::Component> workspace;
+    std::unique_ptr<quorelle::ui::Workspace> workspace;
     std::unique_ptr<juce::FileChooser> fileChooser;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>> buttonAttachments;

@@ -200,6 +200,9 @@ TEST (IntakeWindow, AMouseDragOnDragAllStartsTheSystemDrag)
     for (int step = 1; step <= 4; ++step)
         ASSERT_TRUE (xdotool ({ "mousemove", juce::String (start.x + 10 * step), juce::String (start.y - 10 * step) }));
     EXPECT_TRUE (runMessagesUntil ([dragAll] { return dragAll->dragStarted; }));
+    // Dropped back on the editor, the MIDI file would be offered to its own
+    // intake; the drop goes to the bare screen instead.
+    ASSERT_TRUE (xdotool ({ "mousemove", "1900", "1260" }));
     ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
     runMessagesFor (200);
     EXPECT_EQ (status->getText(), shownStatus);

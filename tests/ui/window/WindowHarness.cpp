@@ -48,6 +48,8 @@ ShownEditor::ShownEditor (int storedWidth)
 
 ShownEditor::~ShownEditor()
 {
+    // A box or menu left open would take the next test's clicks and keys.
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     editor.reset();
     runMessagesFor (20);
 }
