@@ -24,6 +24,8 @@ struct State
     const char* name;
     std::function<void (QuorelleProcessor&, const ScratchFolder&)> prepare;
     bool advanced = false;
+    // What the window does after its first refresh, before the picture.
+    std::function<void (QuorelleEditor&)> show = {};
 };
 
 // Distinct colours over a coarse grid of samples: a blank or flat picture has
@@ -43,6 +45,8 @@ bool writePicture (QuorelleProcessor& processor, const juce::File& folder, const
     processor.settings.advanced.store (state.advanced);
     QuorelleEditor editor (processor);
     editor.refresh();
+    if (state.show)
+        state.show (editor);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 
     const auto file = folder.getChildFile ("editor-" + juce::String (state.name) + "-" + juce::String (width) + ".png");
@@ -88,6 +92,46 @@ int main (int argc, char** argv)
               composeRoles (p, 3);
           } },
         { "advanced", [] (QuorelleProcessor& p, const ScratchFolder& files) { importLoopAndPulse (p, files); }, true },
+        // A second import under way: the controller's worker is stopped so
+        // that it stays busy at 42 %.
+        { "analysing",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              p.controller.stop();
+              p.controller.importFiles ({ files.path().getChildFile ("Stem.mid").getFullPathName() }, 0.0, true);
+              p.controller.progress.store (0.42f);
+          } },
+        { "playing",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 3);
+              p.exchange.previewPlaying.store (true);
+              p.exchange.previewRole.store (-1);
+              p.exchange.playTick.store (0.4 * static_cast<double> (p.exchange.publishedLength.load()));
+              p.exchange.sourcePosition.store (-1.0f);
+          },
+          false, [] (QuorelleEditor& editor) { editor.movePlayheads(); } },
+        { "error",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 2);
+              const auto before = p.controller.currentRevision();
+              p.controller.importFiles ({ files.path().getChildFile ("Missing.wav").getFullPathName() }, 0.0, true);
+              while (p.controller.currentRevision() == before || p.controller.snapshot().busy)
+                  juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+          } },
+        { "infobox",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 3);
+          },
+          false,
+          [] (QuorelleEditor& editor)
+          { editor.showControlInfo (true, editor.findControl ("generateButton")->getBounds().getCentre()); } },
     };
 
     bool allWritten = true;
