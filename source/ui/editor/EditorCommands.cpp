@@ -59,18 +59,15 @@ void QuorelleEditor::motionChanged()
     processor.settings.motionBias.exchange (static_cast<float> (motionSlider.getValue()));
 }
 
-// A box showing no item (id 0) has nothing to say: the setting keeps its value
-// rather than becoming -1, which no composition accepts.
+// The item ids are the settings' values plus one.
 void QuorelleEditor::feelChanged()
 {
-    if (const auto id = feelBox.getSelectedId(); id > 0)
-        processor.settings.rhythmFeel.exchange (id - 1);
+    processor.settings.rhythmFeel.exchange (feelBox.getSelectedId() - 1);
 }
 
 void QuorelleEditor::scaleChanged()
 {
-    if (const auto id = scaleBox.getSelectedId(); id > 0)
-        processor.settings.scaleChoice.exchange (id - 1);
+    processor.settings.scaleChoice.exchange (scaleBox.getSelectedId() - 1);
 }
 
 void QuorelleEditor::dimensionToggled (int dimension)

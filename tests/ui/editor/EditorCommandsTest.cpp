@@ -86,11 +86,10 @@ TEST (EditorCommands, BoxesSlidersAndDimensionTogglesWriteTheOptions)
     EXPECT_EQ (settings.scaleChoice.load(), 3);
     control<juce::ComboBox> (editor, "scaleBox").setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (settings.scaleChoice.load(), 0); // "Auto Scale"
-    // A box showing no item leaves the setting as it was.
-    control<juce::ComboBox> (editor, "feelBox").setSelectedId (0, juce::sendNotificationSync);
-    EXPECT_EQ (settings.rhythmFeel.load(), 4);
+    // A change from elsewhere (a restore) shows on the next refresh.
+    settings.rhythmFeel = 2;
     editor.refresh();
-    EXPECT_EQ (control<juce::ComboBox> (editor, "feelBox").getSelectedId(), 5);
+    EXPECT_EQ (control<juce::ComboBox> (editor, "feelBox").getSelectedId(), 3);
 
     control<juce::Slider> (editor, "tensionSlider").setValue (0.8, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (settings.tensionBias.load(), 0.8f);

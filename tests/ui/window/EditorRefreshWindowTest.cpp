@@ -4,31 +4,14 @@
 
 #include "WindowHarness.h"
 
+#include "ui/editor/EditorProbes.h"
+
 #include <gtest/gtest.h>
 
 namespace quorelle::test
 {
 namespace
 {
-
-// The control-info box: the one label of the canvas with a border of 8.
-juce::Label& infoBox (QuorelleEditor& editor)
-{
-    for (auto* child : editor.getContent().getChildren())
-        if (auto* label = dynamic_cast<juce::Label*> (child))
-            if (label->getBorderSize() == juce::BorderSize<int> (8))
-                return *label;
-    throw std::logic_error ("no info box");
-}
-
-template <typename Control>
-Control& control (QuorelleEditor& editor, const juce::String& name)
-{
-    auto* found = dynamic_cast<Control*> (editor.findControl (name));
-    if (found == nullptr)
-        throw std::logic_error (("no control " + name).toStdString());
-    return *found;
-}
 
 bool clickOn (ShownEditor& shown, const juce::String& name)
 {
