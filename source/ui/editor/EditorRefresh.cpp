@@ -137,6 +137,9 @@ void QuorelleEditor::showControlInfo (bool modifierHeld, juce::Point<int> mouse)
             infoLabel.setVisible (false);
         return;
     }
+    // A long tooltip wraps onto the box's further lines instead of being
+    // squeezed narrower on the first one.
+    infoLabel.setMinimumHorizontalScale (1.0f);
     infoLabel.setText (tip, juce::dontSendNotification);
     infoLabel.setBounds (juce::jlimit (infoBoxMinX, infoBoxMaxX, mouse.x - infoBoxLeftOfMouse),
                          juce::jlimit (infoBoxMinY, infoBoxMaxY, mouse.y + infoBoxBelowMouse), infoBoxWidth,
