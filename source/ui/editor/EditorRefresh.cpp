@@ -41,11 +41,11 @@ bool settingsDiffer (const quorelle::Intent& now, const quorelle::Intent& shownI
     constexpr float tolerance = 0.01f;
     const auto moved = [tolerance] (float a, float b) { return std::abs (a - b) > tolerance; };
     return now.mode != shownIntent.mode || now.voices != shownIntent.voices || now.mood != shownIntent.mood ||
-           now.density != shownIntent.density || now.groove != shownIntent.groove ||
-           now.scale != shownIntent.scale || now.ensembleLogic != shownIntent.ensembleLogic ||
-           now.rhythmFeel != shownIntent.rhythmFeel || now.expression != shownIntent.expression ||
-           now.channels != shownIntent.channels || moved (now.tension, shownIntent.tension) ||
-           moved (now.motion, shownIntent.motion) || moved (now.moodBlend, shownIntent.moodBlend);
+           now.density != shownIntent.density || now.groove != shownIntent.groove || now.scale != shownIntent.scale ||
+           now.ensembleLogic != shownIntent.ensembleLogic || now.rhythmFeel != shownIntent.rhythmFeel ||
+           now.expression != shownIntent.expression || now.channels != shownIntent.channels ||
+           moved (now.tension, shownIntent.tension) || moved (now.motion, shownIntent.motion) ||
+           moved (now.moodBlend, shownIntent.moodBlend);
 }
 
 const char* const cardBadges[] = { "ANCHOR", "SUPPORT", "ACCENT" };

@@ -140,12 +140,13 @@ struct PreviewCase
     const char* clicked;
     bool playingAfter;
     int roleAfter;
-    int requests; // how far the request counter rose
+    int requests;           // how far the request counter rose
     std::array<bool, 4> on; // ENSEMBLE, then the play buttons of V1 to V3
 };
 
 TEST (EditorCommands, ThePreviewButtonsStartStopAndSwitch)
 {
+    // clang-format off
     const PreviewCase cases[] = {
         { "ENSEMBLE while nothing plays", false, -1, "ensembleButton", true, -1, 1, { true, false, false, false } },
         { "ENSEMBLE again stops", true, -1, "ensembleButton", false, -1, 0, { false, false, false, false } },
@@ -157,6 +158,7 @@ TEST (EditorCommands, ThePreviewButtonsStartStopAndSwitch)
         { "ENSEMBLE while V1 plays", true, 0, "ensembleButton", true, -1, 1, { true, false, false, false } },
         { "V1 while stopped on V1", false, 0, "roleCards[0].playButton", true, 0, 1, { false, true, false, false } },
     };
+    // clang-format on
     const char* const buttons[] = { "ensembleButton", "roleCards[0].playButton", "roleCards[1].playButton",
                                     "roleCards[2].playButton" };
 

@@ -198,6 +198,7 @@ struct StatusCase
 
 TEST (EditorRefresh, TheStatusLineGivesCaptureFirstThenTheFailureThenTheStatusWithItsWarning)
 {
+    // clang-format off
     const StatusCase cases[] = {
         { "armed", 1, "Some failure.", false,
           "Capture armed - waiting for host audio/MIDI block. Press Stop to disarm.", palette::accent },
@@ -210,13 +211,15 @@ TEST (EditorRefresh, TheStatusLineGivesCaptureFirstThenTheFailureThenTheStatusWi
           "Source analyzed. Check centre and BPM, then Generate.  /  Mood tags are estimates.", palette::textDim },
         { "busy: no warning", 0, "", true, "Working...", palette::textDim },
     };
+    // clang-format on
 
     EditorFixture fixture;
     auto& editor = *fixture.editor;
     for (const auto& row : cases)
     {
         SCOPED_TRACE (row.name);
-        auto snapshot = snapshotOf (fixture.processor, oneHostTimedAudioSource(), row.busy ? "Working..." : importedStatus);
+        auto snapshot =
+            snapshotOf (fixture.processor, oneHostTimedAudioSource(), row.busy ? "Working..." : importedStatus);
         snapshot.detail = row.detail;
         snapshot.busy = row.busy;
         editor.showSnapshot (snapshot, row.capture);
@@ -240,6 +243,7 @@ TEST (EditorRefresh, EnabledStatesFollowTheSnapshotAndTheCapture)
 {
     const auto withResult = [] (int voices, bool locked)
     { return [voices, locked] (QuorelleProcessor& p) { return snapshotOf (p, resultOf (voices, locked)); }; };
+    // clang-format off
     const EnabledCase cases[] = {
         { "nothing loaded", [] (QuorelleProcessor& p) { return snapshotOf (p, {}); }, 0,
           { false, false, false, false, true, true, false, false, false, false, false, true }, false },
@@ -287,10 +291,12 @@ TEST (EditorRefresh, EnabledStatesFollowTheSnapshotAndTheCapture)
         { "a capture recording", withResult (2, false), 2,
           { false, false, false, false, false, true, false, false, false, false, false, false }, false },
     };
-    const char* const names[] = { "generateButton",         "variateButton",         "newIdeaButton",
-                                  "exportButton",           "chooseButton",          "captureButton",
-                                  "undoButton",             "sourcePlayButton",      "ensembleButton",
-                                  "roleCards[0].varyButton", "roleCards[0].dragButton", "modePills[0]" };
+    // clang-format on
+    const char* const names[] = {
+        "generateButton",          "variateButton", "newIdeaButton",    "exportButton",   "chooseButton",
+        "captureButton",           "undoButton",    "sourcePlayButton", "ensembleButton", "roleCards[0].varyButton",
+        "roleCards[0].dragButton", "modePills[0]"
+    };
 
     EditorFixture fixture;
     auto& editor = *fixture.editor;
@@ -427,8 +433,7 @@ TEST (EditorRefresh, ChangedSettingsAfterAResultShowTheHintOnTheNextTick)
           [] (QuorelleEditor& editor, QuorelleProcessor&)
           { control<juce::ComboBox> (editor, "scaleBox").setSelectedId (3, juce::sendNotificationSync); },
           true },
-        { "an expression lane", [] (QuorelleEditor&, QuorelleProcessor& p) { p.settings.expression[1] = true; },
-          true },
+        { "an expression lane", [] (QuorelleEditor&, QuorelleProcessor& p) { p.settings.expression[1] = true; }, true },
         { "a channel", [] (QuorelleEditor&, QuorelleProcessor& p) { p.settings.channel[2] = 9; }, true },
         { "tension by less than a percent", slider ("tensionSlider", 0.008), false },
         { "deviation", slider ("macroSliders[0]", 0.3), false },
@@ -514,14 +519,15 @@ TEST (EditorRefresh, ABusyControllerShowsItsProgressUntilItPublishes)
     EXPECT_EQ (statusText (editor), "Working...");
     EXPECT_TRUE (editor.findControl ("cancelButton")->isVisible());
 
-    const std::pair<float, const char*> steps[] = { { 0.0f, "0%" }, { 0.125f, "12%" }, { 0.375f, "38%" },
-                                                     { 1.0f, "100%" } };
+    const std::pair<float, const char*> steps[] = {
+        { 0.0f, "0%" }, { 0.125f, "12%" }, { 0.375f, "38%" }, { 1.0f, "100%" }
+    };
     for (const auto& [progress, text] : steps)
     {
         controller.progress.store (progress);
         editor.refresh();
-        EXPECT_EQ (statusText (editor), juce::String ("Analyzing / Composing... ") + text +
-                                            " - Cancel keeps previous state");
+        EXPECT_EQ (statusText (editor),
+                   juce::String ("Analyzing / Composing... ") + text + " - Cancel keeps previous state");
     }
 
     controller.cancel();
@@ -579,6 +585,7 @@ struct InfoCase
 
 TEST (EditorRefresh, TheInfoBoxShowsTheTooltipUnderTheMouseWhileAModifierIsHeld)
 {
+    // clang-format off
     const InfoCase cases[] = {
         { "generateButton", true, { 750, 247, 410, 68 } }, // centre 1024, 225: held left of 750
         { "generateButton", false, {} },
@@ -587,6 +594,7 @@ TEST (EditorRefresh, TheInfoBoxShowsTheTooltipUnderTheMouseWhileAModifierIsHeld)
         { "exportButton", true, { 750, 710, 410, 68 } },
         { "statusLabel", true, {} }, // takes no clicks and has no tooltip
     };
+    // clang-format on
 
     EditorFixture fixture;
     auto& editor = *fixture.editor;
