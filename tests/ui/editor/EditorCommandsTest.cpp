@@ -261,10 +261,12 @@ TEST (EditorCommands, GeneratePostsAndTheStatusTurnsToWorkingUntilCancel)
     editor.refresh();
     ASSERT_TRUE (editor.findControl ("generateButton")->isEnabled());
 
-    // Without its worker, what the click posted stays pending.
+    // Without its worker, what the click posted stays pending. The handlers
+    // run directly here: the message loop a click waits in would let the
+    // timer's own refresh show the progress text before this test looks.
     controller.stop();
     const auto before = controller.currentRevision();
-    ASSERT_TRUE (click (editor, "generateButton"));
+    button (editor, "generateButton").onClick();
     EXPECT_EQ (controller.currentRevision(), before + 1);
     editor.refresh();
     EXPECT_EQ (statusText (editor), "Working...");
@@ -272,7 +274,8 @@ TEST (EditorCommands, GeneratePostsAndTheStatusTurnsToWorkingUntilCancel)
     EXPECT_FALSE (editor.findControl ("generateButton")->isEnabled());
     EXPECT_FALSE (editor.findControl ("chooseButton")->isEnabled());
 
-    ASSERT_TRUE (click (editor, "cancelButton"));
+    ASSERT_TRUE (editor.findControl ("cancelButton")->isEnabled());
+    button (editor, "cancelButton").onClick();
     editor.refresh();
     EXPECT_TRUE (statusText (editor).startsWith ("Cancelled. Previous result kept.  /  ")) << statusText (editor);
     EXPECT_FALSE (editor.findControl ("cancelButton")->isVisible());
@@ -314,10 +317,16 @@ TEST (EditorCommands, TheCommandButtonsReachTheSessionWithTheSettingsOfTheClick)
     ASSERT_TRUE (click (editor, "roleCards[2].varyButton"));
     setChoice (processor, "generate.mode", 3);
     waitForCommit (processor, before);
-    editor.refresh();
-    state = processor.controller.snapshot().state;
-    EXPECT_TRUE (statusText (editor).startsWith ("V3 variation ready.")) << statusText (editor);
+    const auto varied = processor.controller.snapshot();
+    state = varied.state;
+    EXPECT_TRUE (varied.status.startsWith ("V3 variation ready.")) << varied.status;
     EXPECT_EQ (state->intent.mode, 1);
+    // Until the mode is set back, the window hints that the settings changed
+    // (the first refresh may be the rebuild, the second one shows the hint).
+    editor.refresh();
+    editor.refresh();
+    EXPECT_EQ (statusText (editor), "Settings updated - click GENERATE to apply. Existing MIDI stays ready.");
+    setChoice (processor, "generate.mode", 1);
     EXPECT_EQ (noteList (state->composition.roles[0].notes), v1);
     EXPECT_NE (noteList (state->composition.roles[2].notes), v3);
 
