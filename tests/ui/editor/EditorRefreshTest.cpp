@@ -355,6 +355,34 @@ TEST (EditorRefresh, CardsShowTheirRolesOrTheirDefaults)
     EXPECT_EQ (control<ui::EnsembleOverview> (editor, "overview").voiceCount, 1);
 }
 
+TEST (EditorRefresh, AudioOnlyResultsDrawTheCellsOfTheirFeel)
+{
+    struct GridCase
+    {
+        bool audioOnly;
+        int feel;
+        std::int64_t period;
+        std::int64_t grid;
+    };
+    const GridCase cases[] = {
+        { false, RhythmFeel::TripletHalftime, 320, 0 }, { true, RhythmFeel::TripletHalftime, 240, 320 },
+        { true, RhythmFeel::FollowSource, 320, 320 },   { true, RhythmFeel::FollowSource, 240, 240 },
+        { true, RhythmFeel::Euclidean, 320, 240 },
+    };
+    EditorFixture fixture;
+    auto& editor = *fixture.editor;
+    for (const auto& row : cases)
+    {
+        auto state = resultOf (2, false);
+        state.analysis.audioOnly = row.audioOnly;
+        state.composition.plan.rhythmFeel = row.feel;
+        state.composition.plan.rhythmPeriod = row.period;
+        editor.showSnapshot (snapshotOf (fixture.processor, state), 0);
+        EXPECT_EQ (control<ui::EnsembleOverview> (editor, "overview").gridTicks, row.grid) << row.feel;
+        EXPECT_EQ (control<ui::MidiLane> (editor, "roleCards[1].lane").gridTicks, row.grid) << row.feel;
+    }
+}
+
 // A result composed through the controller from the loop and pulse fixtures.
 struct ComposedEditor
 {
