@@ -85,6 +85,16 @@ auto workspaceOn (int tab)
     };
 }
 
+// A step on the editor after its first refresh, with nothing to keep alive.
+auto act (std::function<void (QuorelleEditor&)> step)
+{
+    return [step] (QuorelleEditor& editor, const ScratchFolder&) -> std::unique_ptr<juce::Component>
+    {
+        step (editor);
+        return nullptr;
+    };
+}
+
 // Distinct colours over a coarse grid of samples: a blank or flat picture has
 // one or two.
 int distinctColours (const juce::Image& image)
@@ -155,6 +165,45 @@ int main (int argc, char** argv)
               composeRoles (p, 3);
           } },
         { "advanced", [] (QuorelleProcessor& p, const ScratchFolder& files) { importLoopAndPulse (p, files); }, true },
+        // A second import under way: the controller's worker is stopped so
+        // that it stays busy at 42 %.
+        { "analysing",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              p.controller.stop();
+              p.controller.importFiles ({ files.path().getChildFile ("Stem.mid").getFullPathName() }, 0.0, true);
+              p.controller.progress.store (0.42f);
+          } },
+        { "playing",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 3);
+              p.exchange.previewPlaying.store (true);
+              p.exchange.previewRole.store (-1);
+              p.exchange.playTick.store (0.4 * static_cast<double> (p.exchange.publishedLength.load()));
+              p.exchange.sourcePosition.store (-1.0f);
+          },
+          false, act ([] (QuorelleEditor& editor) { editor.movePlayheads(); }) },
+        { "error",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 2);
+              const auto before = p.controller.currentRevision();
+              p.controller.importFiles ({ files.path().getChildFile ("Missing.wav").getFullPathName() }, 0.0, true);
+              while (p.controller.currentRevision() == before || p.controller.snapshot().busy)
+                  juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+          } },
+        { "infobox",
+          [] (QuorelleProcessor& p, const ScratchFolder& files)
+          {
+              importLoopAndPulse (p, files);
+              composeRoles (p, 3);
+          },
+          false, act ([] (QuorelleEditor& editor)
+                      { editor.showControlInfo (true, editor.findControl ("generateButton")->getBounds().getCentre()); }) },
         { "corrected",
           [] (QuorelleProcessor& p, const ScratchFolder& files)
           {

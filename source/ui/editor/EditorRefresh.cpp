@@ -20,6 +20,34 @@ namespace palette = quorelle::ui::palette;
 constexpr int captureIdle = 0;
 constexpr int captureArmed = 1;
 
+// The control-info box: below and left of the mouse, held inside the canvas.
+constexpr int infoBoxLeftOfMouse = 160;
+constexpr int infoBoxBelowMouse = 22;
+constexpr int infoBoxMinX = 14;
+constexpr int infoBoxMaxX = 750;
+constexpr int infoBoxMinY = 62;
+constexpr int infoBoxMaxY = 710;
+constexpr int infoBoxWidth = 410;
+constexpr int infoBoxHeight = 68;
+
+const char* const settingsUpdatedText = "Settings updated - click GENERATE to apply. Existing MIDI stays ready.";
+
+// Whether the settings of the moment would compose something other than the
+// shown result. Deviation, identity, the variation dimensions and the loop flag
+// only shape a variation of it, so they take no part; the three continuous
+// settings are compared with a tolerance, as their controls move in steps.
+bool settingsDiffer (const quorelle::Intent& now, const quorelle::Intent& shownIntent)
+{
+    constexpr float tolerance = 0.01f;
+    const auto moved = [tolerance] (float a, float b) { return std::abs (a - b) > tolerance; };
+    return now.mode != shownIntent.mode || now.voices != shownIntent.voices || now.mood != shownIntent.mood ||
+           now.density != shownIntent.density || now.groove != shownIntent.groove || now.scale != shownIntent.scale ||
+           now.ensembleLogic != shownIntent.ensembleLogic || now.rhythmFeel != shownIntent.rhythmFeel ||
+           now.expression != shownIntent.expression || now.channels != shownIntent.channels ||
+           moved (now.tension, shownIntent.tension) || moved (now.motion, shownIntent.motion) ||
+           moved (now.moodBlend, shownIntent.moodBlend);
+}
+
 const char* const cardBadges[] = { "ANCHOR", "SUPPORT", "ACCENT" };
 const char* const cardDescriptions[] = {
     "Main pattern / foundation locking to source groove and harmony.",
@@ -49,16 +77,25 @@ juce::String decimal (double value, int places)
 
 } // namespace
 
-// The processor does not capture yet: until it does, no capture is ever under way.
+// Lock-free: the audio thread and the processor's timer move it on while the
+// editor reads.
 int QuorelleEditor::currentCaptureState() const
 {
-    return captureIdle;
+    return static_cast<int> (processor.captureState.load());
 }
 
 void QuorelleEditor::timerCallback()
 {
     refresh();
+    movePlayheads();
+    const auto modifiers = juce::ModifierKeys::getCurrentModifiers();
+    showControlInfo (modifiers.isShiftDown() || modifiers.isAltDown(), content.getMouseXYRelative());
+}
 
+// A playhead is stored and repainted only when it moved; an unordered
+// comparison (a NaN from the audio thread) counts as a move.
+void QuorelleEditor::movePlayheads()
+{
     auto& exchange = processor.exchange;
     const auto sourcePosition = exchange.sourcePosition.load (std::memory_order_relaxed);
     if (! (sourcePosition == sourcePanel.playPosition))
@@ -88,6 +125,29 @@ void QuorelleEditor::timerCallback()
     }
 }
 
+void QuorelleEditor::showControlInfo (bool modifierHeld, juce::Point<int> mouse)
+{
+    juce::String tip;
+    if (modifierHeld)
+        if (auto* client = dynamic_cast<juce::TooltipClient*> (content.getComponentAt (mouse)))
+            tip = client->getTooltip();
+    if (tip.isEmpty())
+    {
+        if (infoLabel.isVisible())
+            infoLabel.setVisible (false);
+        return;
+    }
+    // A long tooltip wraps onto the box's further lines instead of being
+    // squeezed narrower on the first one.
+    infoLabel.setMinimumHorizontalScale (1.0f);
+    infoLabel.setText (tip, juce::dontSendNotification);
+    infoLabel.setBounds (juce::jlimit (infoBoxMinX, infoBoxMaxX, mouse.x - infoBoxLeftOfMouse),
+                         juce::jlimit (infoBoxMinY, infoBoxMaxY, mouse.y + infoBoxBelowMouse), infoBoxWidth,
+                         infoBoxHeight);
+    infoLabel.toFront (false);
+    infoLabel.setVisible (true);
+}
+
 void QuorelleEditor::syncPills()
 {
     const auto setRow = [] (auto& pills, int on)
@@ -109,15 +169,9 @@ void QuorelleEditor::refresh()
     captureButton.setButtonText (capture != captureIdle ? "STOP CAPTURE" : "CAPTURE");
     captureButton.setToggleState (capture != captureIdle, juce::dontSendNotification);
 
-    auto& exchange = processor.exchange;
-    const bool playing = exchange.previewPlaying.load();
-    const auto previewRole = exchange.previewRole.load();
-    ensembleButton.setToggleState (playing && previewRole < 0, juce::dontSendNotification);
-    for (int role = 0; role < 3; ++role)
-        roleCards[static_cast<std::size_t> (role)].playButton.setToggleState (playing && previewRole == role,
-                                                                              juce::dontSendNotification);
+    updatePreviewButtons();
     ensembleButton.setEnabled (shown.state->hasResult && ! shown.busy && capture == captureIdle);
-    sourcePlayButton.setToggleState (exchange.sourcePlaying.load(), juce::dontSendNotification);
+    sourcePlayButton.setToggleState (processor.exchange.sourcePlaying.load(), juce::dontSendNotification);
 
     auto& options = processor.settings;
     if (scaleBox.getSelectedId() != options.scaleChoice.load() + 1)
@@ -141,6 +195,8 @@ void QuorelleEditor::refresh()
                                      juce::String (juce::roundToInt (processor.controller.progress.load() * 100.0f)) +
                                      "% - Cancel keeps previous state",
                                  juce::dontSendNotification);
+        else if (shown.state->hasResult && shown.detail.isEmpty() && capture == captureIdle)
+            showSettingsHint();
         return;
     }
 
@@ -169,8 +225,21 @@ void QuorelleEditor::showSnapshot (quorelle::SessionSnapshot snapshot, int captu
     showStatus (capture);
     showDrawerFields();
     showComposition();
+    if (workspace != nullptr)
+        handSnapshotToWorkspace();
     content.repaint();
     repaint();
+}
+
+// The hint stays until the next published change, even when the settings are
+// moved back: only a rebuild rewrites the status line. A failure's message and
+// the capture instructions are not replaced by it.
+void QuorelleEditor::showSettingsHint()
+{
+    quorelle::Intent current;
+    processor.readIntent (current);
+    if (settingsDiffer (current, shown.state->intent))
+        statusLabel.setText (settingsUpdatedText, juce::dontSendNotification);
 }
 
 void QuorelleEditor::showEnabledStates (int capture)

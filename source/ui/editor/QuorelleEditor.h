@@ -62,6 +62,13 @@ public:
     // session (the refresh does this with the controller's newest one).
     void showSnapshot (quorelle::SessionSnapshot snapshot, int captureState);
 
+    // The timer's steps after each refresh, callable without a timer: the
+    // playheads follow the preview and source positions, and while Shift or Alt
+    // is held (modifierHeld) the tooltip of the control under the mouse (a point
+    // of the design canvas) shows in the info box.
+    void movePlayheads();
+    void showControlInfo (bool modifierHeld, juce::Point<int> mouse);
+
     // The control laid out under a name of the layout table ("modePills[2]",
     // "roleCards[1].lane"), or null.
     juce::Component* findControl (const juce::String& name) const;
@@ -111,6 +118,7 @@ private:
     void showDrawerFields();
     void showComposition();
     void showEnabledStates (int captureState);
+    void showSettingsHint();
 
     // What the controls do, one file per group: the source intake
     // (SourceIntake.cpp), the commands (EditorCommands.cpp), the exports and
