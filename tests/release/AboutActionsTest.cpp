@@ -5,6 +5,8 @@
 #include "release/PercentEncoding.h"
 #include "release/ReleaseInfo.h"
 
+#include "support/ComponentSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,14 +15,7 @@ namespace miravolteks::release
 {
 namespace
 {
-juce::TextButton& buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return *button;
-    throw std::runtime_error ("no button " + text.toStdString());
-}
+using quorelle::test::buttonWithText;
 
 // Records what the about block asks the system for, and answers every link
 // with the outcome the test chooses.

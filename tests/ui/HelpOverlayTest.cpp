@@ -6,6 +6,8 @@
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
 
+#include "support/ComponentSearch.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -32,14 +34,7 @@ Child& onlyChild (juce::Component& parent)
     return *found;
 }
 
-juce::TextButton& buttonWithText (juce::Component& parent, const juce::String& text)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child);
-            button != nullptr && button->getButtonText() == text)
-            return *button;
-    throw std::runtime_error ("no button " + text.toStdString());
-}
+using test::buttonWithText;
 
 const char* const tabNames[] = { "GUIDE", "CONTROLS", "RECIPES", "ABOUT" };
 

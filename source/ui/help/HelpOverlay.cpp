@@ -1,6 +1,7 @@
 #include "ui/help/HelpOverlay.h"
 
 #include "ui/help/HelpTexts.h"
+#include "ui/theme/OverlayCard.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/UiFont.h"
 
@@ -28,9 +29,6 @@ constexpr int logoInset = 55;
 constexpr int logoTopClearance = 240;
 constexpr float logoOpacity = 0.035f;
 
-constexpr float backdropAlpha = 0.84f;
-constexpr float cardCorner = 14.0f;
-constexpr float cardOutline = 1.2f;
 constexpr float textHeight = 14.5f;
 constexpr int textLeftIndent = 6;
 constexpr int textTopIndent = 8;
@@ -131,14 +129,7 @@ bool HelpOverlay::keyPressed (const juce::KeyPress& key)
 
 void HelpOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (backdropAlpha));
-
-    const auto card = getLocalBounds().reduced (cardInsetX, cardInsetY).toFloat();
-    g.setColour (palette::panel);
-    g.fillRoundedRectangle (card, cardCorner);
-    g.setColour (palette::accent.withAlpha (0.75f));
-    g.drawRoundedRectangle (card, cardCorner, cardOutline);
-
+    const auto card = paintOverlayCard (g, getLocalBounds(), cardInsetX, cardInsetY);
     const auto logoArea = card.reduced (static_cast<float> (logoInset)).withTrimmedTop (logoTopClearance);
     theme.drawLogo (g, logoArea, logoOpacity);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/workspace/Workspace.h"
 
+#include "ui/theme/OverlayCard.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/UiFont.h"
 #include "ui/workspace/WorkspaceDetails.h"
@@ -14,9 +15,7 @@ namespace
 {
 const char* const initialStatus = "Drop audio or MIDI to begin.";
 
-constexpr float backdropAlpha = 0.84f;
 constexpr int cardInsetX = 80, cardInsetY = 64;
-constexpr float cardCorner = 14.0f, cardOutline = 1.2f;
 constexpr int contentInsetX = 108, contentInsetY = 88;
 
 void launchSystemChooser (juce::FileChooser& chooser, int flags, std::function<void (juce::Array<juce::File>)> chosen)
@@ -188,12 +187,7 @@ void Workspace::refreshDetails()
 
 void Workspace::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha (backdropAlpha));
-    const auto card = getLocalBounds().reduced (cardInsetX, cardInsetY).toFloat();
-    g.setColour (palette::panel);
-    g.fillRoundedRectangle (card, cardCorner);
-    g.setColour (palette::accent.withAlpha (0.75f));
-    g.drawRoundedRectangle (card, cardCorner, cardOutline);
+    paintOverlayCard (g, getLocalBounds(), cardInsetX, cardInsetY);
 }
 
 bool Workspace::keyPressed (const juce::KeyPress& key)
