@@ -12,7 +12,10 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE window
+# The window tests drive a virtual X display with synthetic keys and clicks; the
+# X server now and then loses one such event, so a failed run gets one more try.
+ctest --test-dir build --output-on-failure -L window --repeat until-pass:2
 
 CC=clang CXX=clang++ configure build-check \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

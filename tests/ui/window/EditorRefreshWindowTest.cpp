@@ -80,6 +80,8 @@ TEST (EditorRefreshWindow, HoldingShiftOrAltOverGenerateShowsItsTooltip)
     for (const auto* key : { "shift", "alt" })
     {
         SCOPED_TRACE (key);
+        // Modifier keys reach JUCE only through the window that holds the keyboard.
+        ASSERT_TRUE (shown.focusWindow());
         HeldKey held (key);
         ASSERT_TRUE (held.held);
         ASSERT_TRUE (runMessagesUntil ([&box] { return box.isVisible(); }, 2000));

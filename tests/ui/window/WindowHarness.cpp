@@ -1,5 +1,7 @@
 #include "WindowHarness.h"
 
+#include <cstdint>
+
 namespace quorelle::test
 {
 
@@ -42,8 +44,21 @@ ShownEditor::ShownEditor (int storedWidth)
     editor->setVisible (true);
     editor->toFront (true);
     runMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
+    focusWindow();
     editor->grabKeyboardFocus();
     runMessagesFor (100);
+}
+
+bool ShownEditor::focusWindow()
+{
+    auto* peer = editor->getPeer();
+    if (peer == nullptr)
+        return false;
+    if (peer->isFocused())
+        return true;
+    const auto window = static_cast<juce::uint64> (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()));
+    xdotool ({ "windowfocus", "--sync", juce::String (window) });
+    return runMessagesUntil ([peer] { return peer->isFocused(); }, 2000);
 }
 
 ShownEditor::~ShownEditor()

@@ -33,6 +33,11 @@ struct ShownEditor
     explicit ShownEditor (int storedWidth = 1180);
     ~ShownEditor();
 
+    // Gives the editor's window the X keyboard focus (without a window manager
+    // nothing else does once a box or menu has closed) and waits until JUCE
+    // sees it; answers whether it does.
+    bool focusWindow();
+
     // Screen position of a point of the editor's design canvas (1180 x 820).
     juce::Point<int> screenPointOf (juce::Point<float> designPoint) const;
     // Moves the mouse to the centre of a laid-out control (a layout name of
