@@ -22,7 +22,33 @@ void runMessagesFor (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-bool xdotool (const juce::StringArray& arguments)
+namespace
+{
+
+bool runXdotool (const juce::StringArray& arguments);
+
+juce::String windowIdOf (juce::ComponentPeer& peer)
+{
+    return juce::String (static_cast<juce::uint64> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle())));
+}
+
+// Without a window manager a box or menu that opens takes the keyboard only if
+// its window was already mapped when JUCE asked for the focus; a window
+// manager would give it the focus anyway. This does the window manager's part,
+// so keys reach the window the user would be typing into.
+void focusTopmostModalWindow()
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    if (modal == nullptr)
+        return;
+    auto* peer = modal->getPeer();
+    if (peer == nullptr || peer->isFocused())
+        return;
+    runXdotool ({ "windowfocus", "--sync", windowIdOf (*peer) });
+    runMessagesUntil ([peer] { return peer->isFocused(); }, 1000);
+}
+
+bool runXdotool (const juce::StringArray& arguments)
 {
     juce::StringArray command { "xdotool" };
     command.addArray (arguments);
@@ -33,6 +59,15 @@ bool xdotool (const juce::StringArray& arguments)
     // Let the X server deliver what xdotool sent before the caller looks.
     runMessagesFor (60);
     return ! child.isRunning() && child.getExitCode() == 0;
+}
+
+} // namespace
+
+bool xdotool (const juce::StringArray& arguments)
+{
+    if (arguments[0].startsWith ("key"))
+        focusTopmostModalWindow();
+    return runXdotool (arguments);
 }
 
 ShownEditor::ShownEditor (int storedWidth)
@@ -54,11 +89,11 @@ bool ShownEditor::focusWindow()
     auto* peer = editor->getPeer();
     if (peer == nullptr)
         return false;
-    if (peer->isFocused())
-        return true;
-    const auto window = static_cast<juce::uint64> (reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()));
-    xdotool ({ "windowfocus", "--sync", juce::String (window) });
-    return runMessagesUntil ([peer] { return peer->isFocused(); }, 2000);
+    // xdotool fails on a window the server has not mapped yet, so a success
+    // also means clicks and keys can reach it.
+    const auto focused = runMessagesUntil (
+        [peer] { return runXdotool ({ "windowfocus", "--sync", windowIdOf (*peer) }); }, 3000);
+    return focused && runMessagesUntil ([peer] { return peer->isFocused(); }, 2000);
 }
 
 ShownEditor::~ShownEditor()
