@@ -103,14 +103,14 @@ struct PlaybackExchange
     std::atomic<std::int32_t> roleMask { 7 };        // commit writes; audio thread reads; bit k = role k
     std::atomic<std::int32_t> previewRole { -1 };    // editor writes; audio thread, commit and editor read
     std::atomic<std::uint64_t> previewRequest { 0 }; // editor raises; audio thread reads
-    std::atomic<double> playTick { 0.0 };            // audio thread writes (relaxed); editor reads; -1 when stopped
+    std::atomic<double> playTick { -1.0 };           // audio thread writes (relaxed); editor reads; -1 when stopped
     std::atomic<std::int64_t> publishedLength { 0 }; // worker writes; editor reads
     std::uint64_t versionCounter = 0;                // worker only
     std::array<SourceAudioSlot, sourceAudioSlotCount> sourceSlots {}; // worker fills; audio thread reads
     std::atomic<bool> sourcePlaying { false };      // editor, worker and processor write; audio thread and editor read
     const float sourceLevel = 0.75f;                // never changed
     std::atomic<std::uint64_t> sourceRequest { 0 }; // editor raises; audio thread reads
-    std::atomic<float> sourcePosition { 0.0f };     // audio thread writes (relaxed); editor reads; -1 when stopped
+    std::atomic<float> sourcePosition { -1.0f };    // audio thread writes (relaxed); editor reads; -1 when stopped
     std::uint64_t sourceVersionCounter = 0;         // worker only
 };
 

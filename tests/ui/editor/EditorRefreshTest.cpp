@@ -604,6 +604,24 @@ TEST (EditorRefresh, PlayheadsFollowThePreviewAndTheSourceAudio)
     EXPECT_FLOAT_EQ (overview.playPosition, -1.0f);
 }
 
+// A host may open the window over a result before it has run one audio block:
+// nothing plays yet, so no playhead shows.
+TEST (EditorRefresh, NoPlayheadShowsBeforeTheFirstAudioBlock)
+{
+    ScratchFolder files;
+    EditorFixture fixture;
+    importLoopAndPulse (fixture.processor, files);
+    composeRoles (fixture.processor, 2);
+    auto& editor = *fixture.editor;
+    editor.refresh();
+    ASSERT_GT (fixture.processor.exchange.publishedLength.load(), 0);
+    editor.movePlayheads();
+    EXPECT_FLOAT_EQ (control<ui::EnsembleOverview> (editor, "overview").playPosition, -1.0f);
+    EXPECT_FLOAT_EQ (control<ui::SourcePanel> (editor, "sourcePanel").playPosition, -1.0f);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FLOAT_EQ (control<ui::MidiLane> (editor, ui::cardControlName (r, "lane")).playPosition, -1.0f);
+}
+
 struct InfoCase
 {
     const char* control;
