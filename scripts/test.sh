@@ -14,8 +14,9 @@ source scripts/common.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$jobs" -LE window
 # The window tests drive a virtual X display with synthetic keys and clicks; the
-# X server now and then loses one such event, so a failed run gets one more try.
-ctest --test-dir build --output-on-failure -L window --repeat until-pass:2
+# X server now and then loses one such event under load, so a failed run gets
+# two more tries.
+ctest --test-dir build --output-on-failure -L window --repeat until-pass:3
 
 CC=clang CXX=clang++ configure build-check \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -27,20 +27,28 @@ namespace
 
 bool runXdotool (const juce::StringArray& arguments);
 
+// The editor the test shows, if any (set and cleared by ShownEditor).
+ShownEditor* shownEditor = nullptr;
+
 juce::String windowIdOf (juce::ComponentPeer& peer)
 {
     return juce::String (static_cast<juce::uint64> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle())));
 }
 
 // Without a window manager a box or menu that opens takes the keyboard only if
-// its window was already mapped when JUCE asked for the focus; a window
-// manager would give it the focus anyway. This does the window manager's part,
-// so keys reach the window the user would be typing into.
+// its window was already mapped when JUCE asked for the focus, and a click
+// focuses nothing; a window manager would do both. This does its part before
+// keys and clicks, so they reach the window the user would be working in.
 void focusTopmostModalWindow()
 {
     auto* modal = juce::Component::getCurrentlyModalComponent();
     if (modal == nullptr)
+    {
+        // Click-to-focus, as a window manager gives it.
+        if (shownEditor != nullptr)
+            shownEditor->focusWindow();
         return;
+    }
     auto* peer = modal->getPeer();
     if (peer == nullptr || peer->isFocused())
         return;
@@ -65,7 +73,8 @@ bool runXdotool (const juce::StringArray& arguments)
 
 bool xdotool (const juce::StringArray& arguments)
 {
-    if (arguments[0].startsWith ("key"))
+    if (arguments[0].startsWith ("key") || arguments[0] == "type" || arguments[0] == "click"
+        || arguments[0] == "mousedown")
         focusTopmostModalWindow();
     return runXdotool (arguments);
 }
@@ -79,6 +88,7 @@ ShownEditor::ShownEditor (int storedWidth)
     editor->setVisible (true);
     editor->toFront (true);
     runMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
+    shownEditor = this;
     focusWindow();
     editor->grabKeyboardFocus();
     runMessagesFor (100);
@@ -89,6 +99,8 @@ bool ShownEditor::focusWindow()
     auto* peer = editor->getPeer();
     if (peer == nullptr)
         return false;
+    if (peer->isFocused())
+        return true;
     // xdotool fails on a window the server has not mapped yet, so a success
     // also means clicks and keys can reach it.
     const auto focused = runMessagesUntil (
@@ -100,6 +112,7 @@ ShownEditor::~ShownEditor()
 {
     // A box or menu left open would take the next test's clicks and keys.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    shownEditor = nullptr;
     editor.reset();
     runMessagesFor (20);
 }
