@@ -83,7 +83,8 @@ juce::String hashOfBoundedFile (int fd, std::int64_t expectedBytes, const Cancel
 using FileKey = std::pair<juce::String, juce::String>; // path, hash
 
 // Answers for `keys`, in their order, from at most one thread per hardware thread.
-std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const CancelTest& isCancelled)
+std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const CancelTest& isCancelled,
+                                   const StartHelperThread& startHelper)
 {
     std::vector<char> answers (keys.size(), 0);
     std::atomic<std::size_t> next { 0 };
@@ -111,8 +112,22 @@ std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const Cance
     const auto hardwareThreads = std::max (1u, std::thread::hardware_concurrency());
     const auto threadCount = std::min<std::size_t> (keys.size(), hardwareThreads);
     std::vector<std::thread> helpers;
+    // Reserved first, so that keeping a started helper cannot throw and leave a
+    // running thread that nobody joins.
+    helpers.reserve (threadCount);
     for (std::size_t i = 1; i < threadCount; ++i)
-        helpers.emplace_back (checkUntilDone);
+    {
+        try
+        {
+            helpers.push_back (startHelper (checkUntilDone));
+        }
+        catch (const std::exception&)
+        {
+            // No thread to give (many instances restoring at once, a thread or
+            // memory limit): the helpers running and this thread check the rest.
+            break;
+        }
+    }
     checkUntilDone();
     for (auto& helper : helpers)
         helper.join();
@@ -143,6 +158,13 @@ bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, 
 
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled)
 {
+    markSourceAvailability (states, isCancelled,
+                            [] (std::function<void()> work) { return std::thread (std::move (work)); });
+}
+
+void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
+                             const StartHelperThread& startHelper)
+{
     std::map<FileKey, std::size_t> indexOfKey;
     std::vector<FileKey> keys;
     for (const auto* state : states)
@@ -153,7 +175,7 @@ void markSourceAvailability (const std::vector<SessionState*>& states, const Can
                 keys.push_back (std::move (key));
         }
 
-    const auto answers = checkInParallel (keys, isCancelled);
+    const auto answers = checkInParallel (keys, isCancelled, startHelper);
 
     for (auto* state : states)
     {

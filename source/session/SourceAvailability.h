@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <thread>
 #include <vector>
 
 namespace quorelle
@@ -23,5 +25,15 @@ bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, 
 // back can never make a missing file usable again. The files are checked in
 // parallel, at most one per hardware thread; the answers land in source order.
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled);
+
+// Starts a helper thread running `work`; throws (std::system_error) when the
+// system has no thread to give, as under a thread or address-space limit.
+using StartHelperThread = std::function<std::thread (std::function<void()> work)>;
+
+// The same with the helpers started through `startHelper`. A helper that cannot
+// be started is done without: the checks finish on the helpers already running
+// and on the calling thread, with the same answers.
+void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
+                             const StartHelperThread& startHelper);
 
 } // namespace quorelle
