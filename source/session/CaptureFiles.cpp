@@ -81,9 +81,11 @@ void checkCaptureRecording (const CaptureRecording& take)
 
 juce::File prepareCaptureFolder()
 {
-    const auto folder = userDataFolder ("Quorelle", "Captures");
-    require (folder != juce::File() && createFoldersPrivately (folder), "Cannot create local capture folder.");
-    return folder;
+    // The take is written here and then read back by its path: a folder that
+    // anyone else could swap or read is no place for it.
+    const auto place = userDataLocation ("Quorelle", "Captures");
+    require (place.base != juce::File() && preparePrivateFolder (place), "Cannot create local capture folder.");
+    return place.folder();
 }
 
 juce::File newCaptureFile (const juce::File& folder, bool midiRouting)

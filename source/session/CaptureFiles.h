@@ -41,7 +41,9 @@ struct CaptureRecording
 void checkCaptureRecording (const CaptureRecording& take);
 
 // The per-user capture folder, created (with 0700 folders) when missing.
-// Throws "Cannot create local capture folder.".
+// Every folder below the application data folder must be a real directory
+// (not a symlink) of this user's, the capture folder itself with mode 0700.
+// Throws "Cannot create local capture folder." otherwise.
 juce::File prepareCaptureFolder();
 
 // "Quorelle_capture_" + a new random UUID (32 lower-case hex digits) + ".mid"

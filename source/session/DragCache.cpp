@@ -167,7 +167,12 @@ std::optional<DragFiles> refreshDragCache (const SessionState& state, const juce
 
 std::optional<DragFiles> refreshDragCache (const SessionState& state, const std::function<bool()>& isStale)
 {
-    return refreshDragCache (state, dragCacheFolder(), isStale, std::time (nullptr));
+    // Every folder the cache's path makes below the user's base is checked
+    // first; the refresh then checks the cache folder itself again.
+    const auto place = dragCacheLocation();
+    if (state.hasResult)
+        prepareDragCacheFolder (place);
+    return refreshDragCache (state, place.folder(), isStale, std::time (nullptr));
 }
 
 } // namespace quorelle

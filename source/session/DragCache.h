@@ -36,7 +36,8 @@ bool hasVerifiedCompositionId (const SessionState& state);
 std::optional<DragFiles> refreshDragCache (const SessionState& state, const juce::File& folder,
                                            const std::function<bool()>& isStale, std::time_t now);
 
-// The same in dragCacheFolder() at the current time.
+// The same in dragCacheFolder() at the current time, with every folder of
+// dragCacheLocation() below its base checked.
 std::optional<DragFiles> refreshDragCache (const SessionState& state, const std::function<bool()>& isStale);
 
 } // namespace quorelle

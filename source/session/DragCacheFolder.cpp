@@ -1,29 +1,43 @@
 #include "session/DragCacheFolder.h"
 
 #include "engine/support/Checks.h"
-#include "session/PrivateFolder.h"
 #include "session/UserDataFolder.h"
 
 namespace quorelle
 {
 
-juce::File dragCacheFolder()
+FolderBelowBase dragCacheLocation()
 {
+    // A relative XDG variable is invalid by the XDG rules and is passed over
+    // like an unset one.
     const auto runtime = environmentText ("XDG_RUNTIME_DIR");
     if (juce::File::isAbsolutePath (runtime))
-        return juce::File (runtime).getChildFile ("MIRAVOLTEKS_Quorelle_MIDI");
+        return { juce::File (runtime), { "MIRAVOLTEKS_Quorelle_MIDI" } };
 
+    const juce::StringArray names { "MIRAVOLTEKS", "Quorelle", "MIDI" };
+    const auto cache = environmentText ("XDG_CACHE_HOME");
+    if (juce::File::isAbsolutePath (cache))
+        return { juce::File (cache), names };
     const auto home = environmentText ("HOME");
     if (! juce::File::isAbsolutePath (home))
-        return {};
-    return juce::File (home).getChildFile (".cache/MIRAVOLTEKS/Quorelle/MIDI");
+        return { {}, names };
+    return { juce::File (home).getChildFile (".cache"), names };
+}
+
+juce::File dragCacheFolder()
+{
+    return dragCacheLocation().folder();
+}
+
+void prepareDragCacheFolder (const FolderBelowBase& place)
+{
+    require (preparePrivateFolder (place), dragCachePrepareMessage);
 }
 
 void prepareDragCacheFolder (const juce::File& folder)
 {
     require (folder != juce::File(), dragCachePrepareMessage);
-    require (createFoldersPrivately (folder), dragCachePrepareMessage);
-    require (isPrivateFolder (folder), dragCachePrepareMessage);
+    prepareDragCacheFolder (FolderBelowBase { folder.getParentDirectory(), { folder.getFileName() } });
 }
 
 } // namespace quorelle

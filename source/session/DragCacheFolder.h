@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/PrivateFolder.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quorelle
@@ -10,13 +12,21 @@ inline const char* const dragCachePrepareMessage = "Cannot prepare MIDI drag cac
 // Where the MIDI drag cache lives: a private per-user folder rather than the
 // shared temporary folder, where another user could create the folder first
 // and plant files in it. $XDG_RUNTIME_DIR/MIRAVOLTEKS_Quorelle_MIDI when that
-// variable is an absolute path, else ~/.cache/MIRAVOLTEKS/Quorelle/MIDI. The
-// empty File when neither can be named.
+// variable is an absolute path, else MIRAVOLTEKS/Quorelle/MIDI in
+// $XDG_CACHE_HOME when that is one, else in ~/.cache. The base is the empty
+// File when none of them can be named.
+FolderBelowBase dragCacheLocation();
+
+// The folder of dragCacheLocation().
 juce::File dragCacheFolder();
 
-// Creates `folder` (and missing parents) with mode 0700 and checks that it is a
-// real directory (not a symlink) owned by this user with mode 0700 exactly.
-// Throws dragCachePrepareMessage otherwise.
+// Creates the cache folder (and what is missing on the way) with mode 0700 and
+// checks every folder below the base: a real directory (not a symlink) owned
+// by this user, and the cache folder itself with mode 0700 exactly. Throws
+// dragCachePrepareMessage otherwise.
+void prepareDragCacheFolder (const FolderBelowBase& place);
+
+// The same for a folder whose parent is taken as its base.
 void prepareDragCacheFolder (const juce::File& folder);
 
 } // namespace quorelle

@@ -1,8 +1,11 @@
 #include "session/PrivateFolder.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace quorelle
 {
@@ -10,14 +13,42 @@ namespace
 {
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t permissionBits = 07777;
-} // namespace
 
-bool createFoldersPrivately (const juce::File& folder)
+class FolderDescriptor
+{
+public:
+    explicit FolderDescriptor (int descriptor) : fd (descriptor) {}
+    ~FolderDescriptor()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+    FolderDescriptor (const FolderDescriptor&) = delete;
+    FolderDescriptor& operator= (const FolderDescriptor&) = delete;
+    FolderDescriptor& operator= (FolderDescriptor&& other) noexcept
+    {
+        std::swap (fd, other.fd);
+        return *this;
+    }
+    int get() const { return fd; }
+
+private:
+    int fd;
+};
+
+bool isSingleFolderName (const juce::String& name)
+{
+    return name.isNotEmpty() && name != "." && name != ".." && ! name.containsChar ('/');
+}
+
+// The base and what is missing above it are named by the user's own
+// environment; a part created here is created for this user alone.
+bool createBase (const juce::File& folder)
 {
     if (folder.isDirectory())
         return true;
     const auto parent = folder.getParentDirectory();
-    if (parent == folder || ! createFoldersPrivately (parent))
+    if (parent == folder || ! createBase (parent))
         return false;
 
     const auto path = folder.getFullPathName();
@@ -28,12 +59,70 @@ bool createFoldersPrivately (const juce::File& folder)
     return errno == EEXIST && folder.isDirectory();
 }
 
-bool isPrivateFolder (const juce::File& folder)
+// Opens the folder `name` inside `parent`, creating it first when it is
+// missing; a symlink there is refused by the open itself.
+int openOrCreateFolder (int parent, const char* name)
 {
-    struct stat info {};
-    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::mkdirat (parent, name, privateFolderMode) == 0)
+    {
+        // As for the base: the umask must not decide the mode of a folder of
+        // ours, and one that took the owner's own bits would keep us out.
+        // The parent is the user's base or a folder of ours that other users
+        // may not write, so the name is still the folder just made; the open
+        // below refuses it if it is not.
+        if (::fchmodat (parent, name, privateFolderMode, 0) != 0)
+            return -1;
+    }
+    else if (errno != EEXIST)
+        return -1;
+    return ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool isOursAsItMustBe (int folder, bool isLast)
+{
+    struct stat info = {};
+    if (::fstat (folder, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
         return false;
-    return S_ISDIR (info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & permissionBits) == privateFolderMode;
+    const auto mode = info.st_mode & permissionBits;
+    // Another user who may write a folder on the way could swap what lies
+    // below it after this check.
+    return isLast ? mode == privateFolderMode : (mode & S_IWOTH) == 0;
+}
+} // namespace
+
+juce::File FolderBelowBase::folder() const
+{
+    if (base == juce::File())
+        return {};
+    auto result = base;
+    for (const auto& name : names)
+        result = result.getChildFile (name);
+    return result;
+}
+
+bool preparePrivateFolder (const FolderBelowBase& place)
+{
+    if (place.base == juce::File() || place.names.isEmpty())
+        return false;
+    for (const auto& name : place.names)
+        if (! isSingleFolderName (name))
+            return false;
+    if (! createBase (place.base))
+        return false;
+
+    FolderDescriptor current (::open (place.base.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (current.get() < 0)
+        return false;
+    for (int i = 0; i < place.names.size(); ++i)
+    {
+        FolderDescriptor next (openOrCreateFolder (current.get(), place.names[i].toRawUTF8()));
+        if (next.get() < 0)
+            return false;
+        if (! isOursAsItMustBe (next.get(), i == place.names.size() - 1))
+            return false;
+        current = std::move (next);
+    }
+    return true;
 }
 
 } // namespace quorelle

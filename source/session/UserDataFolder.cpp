@@ -34,16 +34,17 @@ juce::File userApplicationDataFolder()
     return base.isDirectory() ? base : juce::File();
 }
 
+FolderBelowBase userDataLocation (const juce::String& folder, const juce::String& leaf)
+{
+    FolderBelowBase place { userApplicationDataFolder(), { makerFolderName, folder } };
+    if (leaf.isNotEmpty())
+        place.names.add (leaf);
+    return place;
+}
+
 juce::File userDataFolder (const juce::String& folder, const juce::String& leaf)
 {
-    const auto base = userApplicationDataFolder();
-    if (base == juce::File())
-        return {};
-
-    auto result = base.getChildFile (makerFolderName).getChildFile (folder);
-    if (leaf.isNotEmpty())
-        result = result.getChildFile (leaf);
-    return result;
+    return userDataLocation (folder, leaf).folder();
 }
 
 } // namespace quorelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/PrivateFolder.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quorelle
@@ -13,8 +15,12 @@ juce::String environmentText (const char* name);
 // existing directory.
 juce::File userApplicationDataFolder();
 
-// <application data>/MIRAVOLTEKS/<folder>[/<leaf>]. Creates nothing: callers
-// create the folders they need. The empty File when the base is missing.
+// <application data>/MIRAVOLTEKS/<folder>[/<leaf>] as the application data
+// folder (the base, empty when it is missing) and the folders below it.
+FolderBelowBase userDataLocation (const juce::String& folder, const juce::String& leaf);
+
+// The folder of userDataLocation. Creates nothing: callers create the folders
+// they need. The empty File when the base is missing.
 juce::File userDataFolder (const juce::String& folder, const juce::String& leaf);
 
 } // namespace quorelle

@@ -61,6 +61,7 @@ TEST (DragCacheFolder, IsPrivateInTheRuntimeFolderOrElseTheUserCache)
 {
     const test::ScratchFolder home;
     const ScopedEnvironment homeVariable ("HOME", home.path().getFullPathName().toStdString());
+    const ScopedEnvironment cache ("XDG_CACHE_HOME", std::nullopt);
     {
         const ScopedEnvironment runtime ("XDG_RUNTIME_DIR", std::string ("/run/user/4242"));
         EXPECT_EQ (dragCacheFolder(), juce::File ("/run/user/4242/MIRAVOLTEKS_Quorelle_MIDI"));
