@@ -140,7 +140,8 @@ void writeCaptureFile (const CaptureRecording& take, const juce::File& target)
     const auto bytes = take.midiRouting ? midiBytes (take) : wavBytes (take);
     const char* const cannotSave = take.midiRouting ? "Cannot save MIDI capture." : "Cannot save WAV capture.";
     const char* const writeFailed = take.midiRouting ? "Cannot save MIDI capture." : "WAV capture write failed.";
-    switch (replaceFileContent (target, bytes.getData(), bytes.getSize()))
+    // A take is the user's own recording: nobody else may read it.
+    switch (replaceFileContent (target, bytes.getData(), bytes.getSize(), ReplacementAccess::ownerOnly))
     {
     case ReplacementOutcome::replaced:
         return;

@@ -57,10 +57,11 @@ juce::File newCaptureFile (const juce::File& folder, bool midiRouting);
 // the last tick still has a length.
 juce::MidiFile buildCaptureMidiFile (const CaptureRecording& take);
 
-// Writes the take to `target` through a temporary file beside it: a mono 24-bit
-// WAV for an audio take, else the type 1 MIDI file above. Throws "Cannot save
-// WAV capture.", "WAV capture write failed.", "Cannot save MIDI capture." or
-// "Cannot commit local capture."; on failure the target is untouched.
+// Writes the take to `target` through a temporary file beside it, readable by
+// this user alone (mode 0600): a mono 24-bit WAV for an audio take, else the
+// type 1 MIDI file above. Throws "Cannot save WAV capture.", "WAV capture
+// write failed.", "Cannot save MIDI capture." or "Cannot commit local
+// capture."; on failure the target is untouched.
 void writeCaptureFile (const CaptureRecording& take, const juce::File& target);
 
 // Checks the take and stores it as a new file in the capture folder; returns it.

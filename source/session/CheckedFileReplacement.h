@@ -18,9 +18,18 @@ enum class ReplacementOutcome
     renameFailed // the temporary file could not take the target's place
 };
 
+// Who may read the new file: whoever the umask lets, or its owner alone (mode
+// 0600, set before any byte is written).
+enum class ReplacementAccess
+{
+    asUmaskAllows,
+    ownerOnly
+};
+
 // Writes `size` bytes to a temporary file beside `target`, syncs it and renames
 // it over the target. Unless the outcome is `replaced`, the target keeps its old
 // bytes and no temporary file is left.
-ReplacementOutcome replaceFileContent (const juce::File& target, const void* data, std::size_t size);
+ReplacementOutcome replaceFileContent (const juce::File& target, const void* data, std::size_t size,
+                                       ReplacementAccess access = ReplacementAccess::asUmaskAllows);
 
 } // namespace quorelle

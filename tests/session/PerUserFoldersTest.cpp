@@ -216,5 +216,21 @@ TEST (CaptureFolder, RefusesACapturesFolderThatIsNotPrivatelyOurs)
         EXPECT_EQ (entriesIn (mustStayEmpty), 0) << c.what << ": no take written there";
     }
 }
+
+TEST (CaptureFolder, ATakeIsReadableByThisUserAlone)
+{
+    const test::ScratchFolder data;
+    const ScopedEnvironment xdg ("XDG_DATA_HOME", pathOf (data.path()));
+    const auto captures = data.path().getChildFile ("MIRAVOLTEKS/Quorelle/Captures");
+    const auto previous = ::umask (0);
+    const auto wav = storeCapture (shortAudioTake());
+    const auto mid = storeCapture (shortMidiTake());
+    ::umask (previous);
+
+    EXPECT_EQ (modeOf (wav), 0600u);
+    EXPECT_EQ (modeOf (mid), 0600u);
+    EXPECT_EQ (modeOf (captures), 0700u);
+    EXPECT_EQ (entriesIn (captures), 2) << "no temporary file left";
+}
 } // namespace
 } // namespace quorelle
