@@ -94,9 +94,9 @@ void CaptureRecorder::beginTake (const CaptureBlock& block)
     captureFlags.exchange (0);
     takeMidiRouting = captureMidiRouting.load();
     captureSampleRate = block.sampleRate;
-    captureCapacity = std::min (static_cast<std::int64_t> (std::min (block.sampleRate, maximumCaptureRateHz) *
-                                                           maximumCaptureSeconds),
-                                captureBufferSamples);
+    captureCapacity =
+        std::min (static_cast<std::int64_t> (std::min (block.sampleRate, maximumCaptureRateHz) * maximumCaptureSeconds),
+                  captureBufferSamples);
     captureHostBpm = block.position.hostTempo;
     captureBpm = captureHostBpm > 0.0 ? captureHostBpm : manualBpm.load();
     lastTempo = 0.0;
@@ -170,12 +170,13 @@ void CaptureRecorder::appendTempoAndMeter (const CaptureBlock& block)
     const auto bpmNow = tempoNow (block);
     if (std::abs (bpmNow - lastTempo) > tempoChangeBpm)
     {
-        append ({ captureWritePos, static_cast<std::int32_t> (60'000'000.0 / bpmNow), 0, 1,
-                  CapturedEventKind::tempo });
+        append ({ captureWritePos, static_cast<std::int32_t> (60'000'000.0 / bpmNow), 0, 1, CapturedEventKind::tempo });
         lastTempo = bpmNow;
     }
+    // A meter the import would refuse is not recorded: the take keeps the last good one.
     const auto& position = block.position;
     if (position.positionAvailable && position.hasTimeSignature &&
+        isImportableMeter (position.numerator, position.denominator) &&
         (position.numerator != lastTimeSignature[0] || position.denominator != lastTimeSignature[1]))
     {
         append ({ captureWritePos, position.numerator, position.denominator, 1, CapturedEventKind::timeSignature });
@@ -204,8 +205,8 @@ void CaptureRecorder::recordMidi (const CaptureBlock& block, std::int64_t room)
             continue;
         const int data1 = bytes[1] & 0x7F;
         const int data2 = bytes[2] & 0x7F;
-        append ({ captureWritePos + metadata.samplePosition, data1, data2, (status & 0x0F) + 1,
-                  kindOf (status, data2) });
+        append (
+            { captureWritePos + metadata.samplePosition, data1, data2, (status & 0x0F) + 1, kindOf (status, data2) });
     }
 }
 
