@@ -42,6 +42,28 @@ TEST (CaptureRecorderTest, ATakeEndsByItselfAtThirtySecondsOrTheBufferSize)
     }
 }
 
+// Arming writes through what a take at the prepared rate can fill; blocks that
+// come faster than that (a rate changed under the arming) end the take there
+// instead of writing into pages the audio thread has never seen.
+TEST (CaptureRecorderTest, ATakeNeverRecordsPastWhatArmingMadeReady)
+{
+    CaptureBench bench (96000.0);
+    bench.recorder.prepare (48000.0);
+    bench.hostStopped (0.0);
+    ASSERT_TRUE (bench.recorder.start (false, 0.0));
+    EXPECT_EQ (bench.recorder.samplesReady(), 1'440'000);
+    int blocks = 0;
+    while (bench.recorder.state() != State::Finished && blocks < 1000)
+    {
+        bench.block (4096);
+        ++blocks;
+    }
+    EXPECT_EQ (bench.recorder.capacity(), 1'440'000);
+    const auto take = bench.takeOrNothing();
+    ASSERT_TRUE (take.has_value());
+    EXPECT_EQ (take->audio.size(), 1'440'000u);
+}
+
 TEST (CaptureRecorderTest, TheSidechainIsMixedToMonoSampleBySample)
 {
     CaptureBench bench (48000.0, 2);
@@ -337,7 +359,7 @@ TEST (CaptureRecorderTest, PreparingAgainKeepsAFinishedTakeAndDropsAnUnfinishedO
     bench.recorder.stop();
     bench.block (300);
     ASSERT_EQ (bench.recorder.state(), State::Finished);
-    bench.recorder.prepare();
+    bench.recorder.prepare (bench.sampleRate);
     bench.recorder.release();
     EXPECT_EQ (bench.recorder.state(), State::Finished);
     auto take = bench.takeOrNothing();
@@ -346,7 +368,7 @@ TEST (CaptureRecorderTest, PreparingAgainKeepsAFinishedTakeAndDropsAnUnfinishedO
 
     ASSERT_TRUE (bench.recorder.start (false, 0.0));
     bench.block (300);
-    bench.recorder.prepare();
+    bench.recorder.prepare (bench.sampleRate);
     EXPECT_EQ (bench.recorder.state(), State::Idle);
     EXPECT_EQ (bench.recorder.samplesRecorded(), 0);
     EXPECT_FALSE (bench.takeOrNothing().has_value());

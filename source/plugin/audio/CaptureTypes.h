@@ -66,6 +66,8 @@ struct CaptureTake
 
 inline constexpr double maximumCaptureSeconds = 30.0;
 inline constexpr double maximumCaptureRateHz = 192000.0;
+// The blocks of a host that never prepares come at the preview's first rate.
+inline constexpr double unpreparedSampleRateHz = 44100.0;
 inline constexpr std::int64_t captureBufferSamples = 5'760'000; // 30 s at 192 kHz
 inline constexpr std::int64_t capturedEventCapacity = 32768;
 inline constexpr int maximumExaminedBlockEvents = 4096;

@@ -1,5 +1,6 @@
-// A capture through QuorelleProcessor as a host drives it: a MIDI take whose
-// host meters the import would refuse reaches the session with the last good one.
+// A capture through QuorelleProcessor as a host drives it: the buffer made
+// ready at arming for the rate the host prepared, and a MIDI take whose host
+// meters the import would refuse reaching the session with the last good one.
 
 #include "audio/CaptureTestSupport.h"
 #include "audio/ScriptedPlayHead.h"
@@ -11,6 +12,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <limits>
 #include <memory>
@@ -21,6 +24,13 @@ namespace quorelle::test
 namespace
 {
 constexpr int samples = 512;
+
+long minorFaultsOfThisThread()
+{
+    rusage usage {};
+    ::getrusage (RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
 
 struct CaptureThroughProcessor : testing::Test
 {
@@ -64,6 +74,40 @@ struct CaptureThroughProcessor : testing::Test
     juce::MidiBuffer midi;
     double sampleRate = 48000.0;
 };
+
+// Without the write-through at arming the take would fault once per fresh
+// page of the buffer, over 2800 times at 96 kHz. The short take at 8 kHz first
+// runs every step of the recording once, so only the buffer's pages are new.
+TEST_F (CaptureThroughProcessor, ATakeAtThePreparedRateMeetsNoFreshPageAndRunsThirtySeconds)
+{
+    prepare (8000.0);
+    processor->startCapture (false);
+    block();
+    block();
+    processor->stopCapture();
+    block();
+    ASSERT_TRUE (processor->capture.collect().has_value());
+
+    prepare (96000.0);
+    processor->startCapture (false); // armed just now: recording starts with the next block
+    ASSERT_EQ (processor->captureState.load(), CaptureState::Armed);
+    const auto faultsBefore = minorFaultsOfThisThread();
+    int blocks = 0;
+    do
+    {
+        block();
+        ++blocks;
+    } while (processor->captureState.load() == CaptureState::Recording && blocks < 10000);
+    const auto faults = minorFaultsOfThisThread() - faultsBefore;
+
+    EXPECT_EQ (processor->captureState.load(), CaptureState::Finished);
+    const auto handOff = processor->capture.collect();
+    ASSERT_TRUE (handOff.has_value());
+    EXPECT_FALSE (handOff->refused);
+    EXPECT_EQ (handOff->take.audio.size(), 2'880'000u); // 30 s at 96 kHz
+    EXPECT_EQ (handOff->take.sampleRate, 96000.0);
+    EXPECT_EQ (faults, 0) << "over " << blocks << " blocks";
+}
 
 struct HostMeter
 {
