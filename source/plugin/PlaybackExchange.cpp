@@ -117,7 +117,9 @@ void fillNotes (PlaybackSlot& slot, const Composition& composition)
 }
 } // namespace
 
-SourceAudioSlot::SourceAudioSlot() : samples (new float[static_cast<std::size_t> (maxSourceAudioSamples)] {}) {}
+// Reserved, not written: the worker's copy writes the pages a publication
+// needs, and the audio thread reads no further than a published slot's count.
+SourceAudioSlot::SourceAudioSlot() : samples (new float[static_cast<std::size_t> (maxSourceAudioSamples)]) {}
 
 void publishComposition (PlaybackExchange& exchange, const SessionState& state)
 {

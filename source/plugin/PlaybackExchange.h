@@ -90,7 +90,7 @@ struct SourceAudioSlot
     SourceAudioSlot();
 
     std::atomic<std::uint32_t> state { static_cast<std::uint32_t> (SlotState::Free) }; // worker and audio thread
-    std::unique_ptr<float[]> samples; // maxSourceAudioSamples, allocated once
+    std::unique_ptr<float[]> samples; // maxSourceAudioSamples, allocated once; only the first count are written
     std::int32_t count = 0;
     double sampleRate = previewSampleRateHz;
     std::uint64_t version = 0;

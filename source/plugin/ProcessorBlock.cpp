@@ -15,7 +15,7 @@ struct QuorelleProcessor::BlockContext
 void QuorelleProcessor::prepareToPlay (double sampleRate, int)
 {
     preview.prepare (sampleRate);
-    capture.prepare();
+    capture.prepare (preview.sampleRate());
 }
 
 void QuorelleProcessor::releaseResources()

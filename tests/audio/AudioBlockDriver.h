@@ -6,8 +6,8 @@
 // real-time harness and the benchmark share it, so what they measure is the
 // whole block, not a part of it.
 
-#include "plugin/PlaybackExchange.h"
 #include "audio/CaptureTestSupport.h"
+#include "plugin/PlaybackExchange.h"
 #include "plugin/audio/CaptureRecorder.h"
 #include "plugin/audio/PreviewSynth.h"
 
@@ -32,7 +32,7 @@ public:
     void prepare (double rate)
     {
         preview.prepare (rate);
-        capture.prepare();
+        capture.prepare (preview.sampleRate());
     }
 
     // One block; `sidechain` may be null (no enabled sidechain bus).

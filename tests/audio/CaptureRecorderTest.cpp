@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 namespace quorelle::test
 {
@@ -38,6 +40,28 @@ TEST (CaptureRecorderTest, ATakeEndsByItselfAtThirtySecondsOrTheBufferSize)
         EXPECT_EQ (take->sampleRate, c.rate);
         EXPECT_EQ (bench->recorder.state(), State::Idle);
     }
+}
+
+// Arming writes through what a take at the prepared rate can fill; blocks that
+// come faster than that (a rate changed under the arming) end the take there
+// instead of writing into pages the audio thread has never seen.
+TEST (CaptureRecorderTest, ATakeNeverRecordsPastWhatArmingMadeReady)
+{
+    CaptureBench bench (96000.0);
+    bench.recorder.prepare (48000.0);
+    bench.hostStopped (0.0);
+    ASSERT_TRUE (bench.recorder.start (false, 0.0));
+    EXPECT_EQ (bench.recorder.samplesReady(), 1'440'000);
+    int blocks = 0;
+    while (bench.recorder.state() != State::Finished && blocks < 1000)
+    {
+        bench.block (4096);
+        ++blocks;
+    }
+    EXPECT_EQ (bench.recorder.capacity(), 1'440'000);
+    const auto take = bench.takeOrNothing();
+    ASSERT_TRUE (take.has_value());
+    EXPECT_EQ (take->audio.size(), 1'440'000u);
 }
 
 TEST (CaptureRecorderTest, TheSidechainIsMixedToMonoSampleBySample)
@@ -153,9 +177,9 @@ TEST (CaptureRecorderTest, AMidiTakeStartsWithTempoAndMeterAndKeepsOnlyChannelMe
     ASSERT_TRUE (bench.recorder.start (true, 0.0));
 
     bench.midi.addEvent (noteOnMessage (2, 60, 100), 10);
-    bench.midi.addEvent (noteOnMessage (2, 60, 0), 20);                                // velocity 0: a note-off
-    bench.midi.addEvent (juce::MidiMessage::aftertouchChange (2, 60, 50), 30);  // dropped
-    bench.midi.addEvent (juce::MidiMessage::programChange (2, 5), 31);          // dropped
+    bench.midi.addEvent (noteOnMessage (2, 60, 0), 20);                        // velocity 0: a note-off
+    bench.midi.addEvent (juce::MidiMessage::aftertouchChange (2, 60, 50), 30); // dropped
+    bench.midi.addEvent (juce::MidiMessage::programChange (2, 5), 31);         // dropped
     const juce::uint8 sysex[] = { 1, 2, 3 };
     bench.midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, 3), 32); // dropped
     bench.midi.addEvent (juce::MidiMessage::controllerEvent (16, 74, 33), 40);
@@ -201,6 +225,61 @@ TEST (CaptureRecorderTest, AMidiTakeStartsWithTempoAndMeterAndKeepsOnlyChannelMe
     EXPECT_TRUE (m[6].isNoteOff());
     EXPECT_EQ (m[6].getVelocity(), 0);
     EXPECT_DOUBLE_EQ (m[6].getTimeStamp(), 600.0 / 48000.0);
+}
+
+// A host meter the MIDI import would refuse (or that has no MIDI form at all)
+// is never recorded: the take keeps the last good meter, and a good meter
+// equal to it adds nothing.
+TEST (CaptureRecorderTest, AMidiTakeRecordsOnlyMetersTheImportAccepts)
+{
+    struct Meter
+    {
+        std::int32_t numerator;
+        std::int32_t denominator;
+    };
+    constexpr auto most = std::numeric_limits<std::int32_t>::max();
+    constexpr auto least = std::numeric_limits<std::int32_t>::min();
+    const Meter hostMeters[] = {
+        { 3, 4 },    { 0, 4 },    { 33, 4 },        { 4, 0 },  { 4, 3 },
+        { 4, 64 },   { 4, -4 },   { -3, 4 },        { 4, 48 }, { 4, (1 << 30) + 1 },
+        { 4, most }, { most, 4 }, { least, least }, { 3, 4 },  { 32, 32 },
+        { 1, 1 },    { 7, 8 },    { 4, 1 << 30 },   { 7, 8 },
+    };
+    const Meter recorded[] = { { 3, 4 }, { 32, 32 }, { 1, 1 }, { 7, 8 } };
+
+    CaptureBench bench;
+    bench.hostPlaying (0.0);
+    bench.position.hasTimeSignature = true;
+    ASSERT_TRUE (bench.recorder.start (true, 0.0));
+    for (const auto& meter : hostMeters)
+    {
+        bench.position.numerator = meter.numerator;
+        bench.position.denominator = meter.denominator;
+        bench.playBlocks (1, 256);
+    }
+    bench.recorder.stop();
+    bench.block (256);
+
+    std::string failure;
+    const auto take = bench.takeOrNothing (&failure);
+    ASSERT_TRUE (take.has_value()) << failure;
+    std::vector<juce::MidiMessage> meters;
+    for (const auto& message : take->midi)
+        if (message.isTimeSignatureMetaEvent())
+            meters.push_back (message);
+    ASSERT_EQ (meters.size(), std::size (recorded));
+    for (std::size_t i = 0; i < meters.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        int numerator = 0;
+        int denominator = 0;
+        meters[i].getTimeSignatureInfo (numerator, denominator);
+        EXPECT_EQ (numerator, recorded[i].numerator);
+        EXPECT_EQ (denominator, recorded[i].denominator);
+    }
+    // Where each was recorded: blocks 0, 14, 15 and 16 of 256 samples.
+    EXPECT_DOUBLE_EQ (meters[1].getTimeStamp(), 14.0 * 256.0 / 48000.0);
+    EXPECT_DOUBLE_EQ (meters[3].getTimeStamp(), 16.0 * 256.0 / 48000.0);
 }
 
 TEST (CaptureRecorderTest, EventsBeyondTheRoomLeftAreDropped)
@@ -280,7 +359,7 @@ TEST (CaptureRecorderTest, PreparingAgainKeepsAFinishedTakeAndDropsAnUnfinishedO
     bench.recorder.stop();
     bench.block (300);
     ASSERT_EQ (bench.recorder.state(), State::Finished);
-    bench.recorder.prepare();
+    bench.recorder.prepare (bench.sampleRate);
     bench.recorder.release();
     EXPECT_EQ (bench.recorder.state(), State::Finished);
     auto take = bench.takeOrNothing();
@@ -289,7 +368,7 @@ TEST (CaptureRecorderTest, PreparingAgainKeepsAFinishedTakeAndDropsAnUnfinishedO
 
     ASSERT_TRUE (bench.recorder.start (false, 0.0));
     bench.block (300);
-    bench.recorder.prepare();
+    bench.recorder.prepare (bench.sampleRate);
     EXPECT_EQ (bench.recorder.state(), State::Idle);
     EXPECT_EQ (bench.recorder.samplesRecorded(), 0);
     EXPECT_FALSE (bench.takeOrNothing().has_value());
@@ -305,7 +384,7 @@ TEST (CaptureRecorderTest, StartStopAndTheTimerMoveTheStateOnlyWhereTheyMay)
     bench.hostStopped (0.0);
     EXPECT_TRUE (bench.recorder.start (false, 0.0));
     EXPECT_FALSE (bench.recorder.start (true, 0.0)); // already armed
-    EXPECT_EQ (bench.recorder.stop(), State::Armed);  // disarmed before any block
+    EXPECT_EQ (bench.recorder.stop(), State::Armed); // disarmed before any block
     EXPECT_EQ (bench.recorder.state(), State::Idle);
     bench.block (128);
     EXPECT_FALSE (bench.takeOrNothing().has_value()); // nothing handed over

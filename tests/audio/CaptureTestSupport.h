@@ -46,6 +46,7 @@ class CaptureBench
 public:
     explicit CaptureBench (double rate = 48000.0, int channels = 2) : sampleRate (rate), sidechain (channels, 8192)
     {
+        recorder.prepare (rate);
         sidechain.clear();
     }
 

@@ -53,12 +53,20 @@ juce::MidiMessage messageOf (const CapturedEvent& event)
 }
 } // namespace
 
-// Both buffers are written through once here, so recording never meets a fresh
-// page on the audio thread.
+// The audio buffer is reserved, not written: its pages stay out of memory until
+// arming writes through what a take needs. The entries are small and cleared here.
 CaptureRecorder::CaptureRecorder()
-    : captureAudio (std::make_unique<float[]> (static_cast<std::size_t> (captureBufferSamples))),
+    : captureAudio (new float[static_cast<std::size_t> (captureBufferSamples)]),
       capturedEvents (std::make_unique<CapturedEvent[]> (static_cast<std::size_t> (capturedEventCapacity)))
 {
+}
+
+std::int64_t CaptureRecorder::capacityAt (double sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        return 0;
+    return std::min (static_cast<std::int64_t> (std::min (sampleRate, maximumCaptureRateHz) * maximumCaptureSeconds),
+                     captureBufferSamples);
 }
 
 bool CaptureRecorder::step (const CaptureBlock& block)
@@ -94,9 +102,10 @@ void CaptureRecorder::beginTake (const CaptureBlock& block)
     captureFlags.exchange (0);
     takeMidiRouting = captureMidiRouting.load();
     captureSampleRate = block.sampleRate;
-    captureCapacity = std::min (static_cast<std::int64_t> (std::min (block.sampleRate, maximumCaptureRateHz) *
-                                                           maximumCaptureSeconds),
-                                captureBufferSamples);
+    // Arming wrote through the samples of a take at the prepared rate, which is
+    // the rate of these blocks: only a rate that changed under a racing arming
+    // could ask for more, and such a take ends early rather than write fresh pages.
+    captureCapacity = std::min (capacityAt (block.sampleRate), readySamples.load());
     captureHostBpm = block.position.hostTempo;
     captureBpm = captureHostBpm > 0.0 ? captureHostBpm : manualBpm.load();
     lastTempo = 0.0;
@@ -170,12 +179,13 @@ void CaptureRecorder::appendTempoAndMeter (const CaptureBlock& block)
     const auto bpmNow = tempoNow (block);
     if (std::abs (bpmNow - lastTempo) > tempoChangeBpm)
     {
-        append ({ captureWritePos, static_cast<std::int32_t> (60'000'000.0 / bpmNow), 0, 1,
-                  CapturedEventKind::tempo });
+        append ({ captureWritePos, static_cast<std::int32_t> (60'000'000.0 / bpmNow), 0, 1, CapturedEventKind::tempo });
         lastTempo = bpmNow;
     }
+    // A meter the import would refuse is not recorded: the take keeps the last good one.
     const auto& position = block.position;
     if (position.positionAvailable && position.hasTimeSignature &&
+        isImportableMeter (position.numerator, position.denominator) &&
         (position.numerator != lastTimeSignature[0] || position.denominator != lastTimeSignature[1]))
     {
         append ({ captureWritePos, position.numerator, position.denominator, 1, CapturedEventKind::timeSignature });
@@ -204,8 +214,8 @@ void CaptureRecorder::recordMidi (const CaptureBlock& block, std::int64_t room)
             continue;
         const int data1 = bytes[1] & 0x7F;
         const int data2 = bytes[2] & 0x7F;
-        append ({ captureWritePos + metadata.samplePosition, data1, data2, (status & 0x0F) + 1,
-                  kindOf (status, data2) });
+        append (
+            { captureWritePos + metadata.samplePosition, data1, data2, (status & 0x0F) + 1, kindOf (status, data2) });
     }
 }
 
@@ -245,6 +255,7 @@ bool CaptureRecorder::start (bool midiRouting, double manualTempo)
     // state says Armed; the compare-and-swap still refuses a second caller.
     if (captureState.load() != CaptureState::Idle)
         return false;
+    makeReady (capacityAt (preparedRate.load()));
     manualBpm.exchange (manualTempo);
     captureMidiRouting.exchange (midiRouting);
     auto expected = CaptureState::Idle;
@@ -287,6 +298,17 @@ std::optional<CaptureHandOff> CaptureRecorder::collect()
     return handOff;
 }
 
+// Only the part not yet written is written, so arming again at the same rate
+// costs nothing. The audio thread does not touch the buffer while Idle.
+void CaptureRecorder::makeReady (std::int64_t samples)
+{
+    const auto ready = readySamples.load();
+    if (samples <= ready)
+        return;
+    std::fill (captureAudio.get() + ready, captureAudio.get() + samples, 0.0f);
+    readySamples.store (samples);
+}
+
 bool CaptureRecorder::moveToIdleUnlessFinished()
 {
     auto current = captureState.load();
@@ -298,8 +320,9 @@ bool CaptureRecorder::moveToIdleUnlessFinished()
     return false;
 }
 
-void CaptureRecorder::prepare()
+void CaptureRecorder::prepare (double sampleRate)
 {
+    preparedRate.store (sampleRate);
     if (moveToIdleUnlessFinished())
     {
         captureWritePos = 0;

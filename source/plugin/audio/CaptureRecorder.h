@@ -34,6 +34,9 @@ struct CaptureHandOff
 // Records up to 30 s of the routed input (sidechain audio mixed to mono, or the
 // MIDI input with the host's tempo and meter) on the audio thread, into memory
 // sized once at construction, and hands a finished take to the message thread.
+// The audio buffer is only reserved at construction: an idle instance keeps no
+// 23 MB resident. Arming writes through the part a take at the prepared rate
+// can fill, once, so the audio thread never meets a fresh page while it records.
 //
 // Threads: `step` runs on the audio thread; `start`, `stop` and `collect` on the
 // message thread; `prepare` and `release` where the host calls them (never at
@@ -54,7 +57,8 @@ public:
     bool recordsMidiInput() const;
 
     // Message thread. Arms a capture when none is under way (compare-and-swap
-    // Idle -> Armed); returns whether it armed. manualBpm is the session's tempo
+    // Idle -> Armed), after writing through the buffer a take at the prepared
+    // rate can fill; returns whether it armed. manualBpm is the session's tempo
     // correction (0 = automatic).
     bool start (bool midiRouting, double manualBpm);
 
@@ -67,8 +71,9 @@ public:
     std::optional<CaptureHandOff> collect();
 
     // prepareToPlay and releaseResources: a capture that has not finished is
-    // dropped; a Finished or Collecting take is left to the timer.
-    void prepare();
+    // dropped; a Finished or Collecting take is left to the timer. The rate is
+    // the one the blocks will come at, which arming makes room for.
+    void prepare (double sampleRate);
     void release();
 
     CaptureState state() const { return captureState.load(); }
@@ -77,6 +82,11 @@ public:
     // Samples this take may hold at the rate it was started with.
     std::int64_t capacity() const { return captureCapacity; }
     std::int64_t samplesRecorded() const { return captureWritePos; }
+    // Samples of the buffer written through so far (message thread).
+    std::int64_t samplesReady() const { return readySamples.load(); }
+
+    // Samples a take at this rate may hold: 30 s, never more than the buffer.
+    static std::int64_t capacityAt (double sampleRate);
 
     // Written by the editor, the audio thread and the timer; read by all three.
     std::atomic<CaptureState> captureState { CaptureState::Idle };
@@ -96,11 +106,17 @@ private:
     void finish() { captureState.store (CaptureState::Finished, std::memory_order_release); }
     void raise (std::int32_t flag) { captureFlags.fetch_or (flag); }
     bool moveToIdleUnlessFinished();
+    void makeReady (std::int64_t samples);
     double tempoNow (const CaptureBlock& block) const;
 
     // Message thread writes before arming; audio thread reads when the take starts.
     std::atomic<bool> captureMidiRouting { false };
     std::atomic<double> manualBpm { 0.0 };
+    // The part of captureAudio written through once: the message thread raises
+    // it before arming, the audio thread reads it when the take starts.
+    std::atomic<std::int64_t> readySamples { 0 };
+    // prepare writes (the host's thread, between blocks); start reads.
+    std::atomic<double> preparedRate { unpreparedSampleRateHz };
 
     // The take: audio thread from Armed to Finished, then the timer.
     std::unique_ptr<float[]> captureAudio;
@@ -121,5 +137,6 @@ private:
 static_assert (std::atomic<bool>::is_always_lock_free);
 static_assert (std::atomic<double>::is_always_lock_free);
 static_assert (std::atomic<std::int32_t>::is_always_lock_free);
+static_assert (std::atomic<std::int64_t>::is_always_lock_free);
 
 } // namespace quorelle

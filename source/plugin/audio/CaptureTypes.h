@@ -66,9 +66,22 @@ struct CaptureTake
 
 inline constexpr double maximumCaptureSeconds = 30.0;
 inline constexpr double maximumCaptureRateHz = 192000.0;
+// The blocks of a host that never prepares come at the preview's first rate.
+inline constexpr double unpreparedSampleRateHz = 44100.0;
 inline constexpr std::int64_t captureBufferSamples = 5'760'000; // 30 s at 192 kHz
 inline constexpr std::int64_t capturedEventCapacity = 32768;
 inline constexpr int maximumExaminedBlockEvents = 4096;
+
+// The meters a take may carry are those the MIDI import reads back: any other
+// would refuse the whole take there (and a huge denominator has no MIDI form).
+inline constexpr std::int32_t maximumMeterNumerator = 32;
+inline constexpr std::int32_t maximumMeterDenominator = 32;
+
+constexpr bool isImportableMeter (std::int32_t numerator, std::int32_t denominator)
+{
+    return numerator >= 1 && numerator <= maximumMeterNumerator && denominator >= 1 &&
+           denominator <= maximumMeterDenominator && (denominator & (denominator - 1)) == 0;
+}
 
 inline const char* const captureRefusedMessage =
     "Capture needs a valid host/manual BPM and continuous finite input. Previous source kept; confirm BPM or record "
