@@ -12,11 +12,9 @@ cd "$(dirname "$0")/.."
 source scripts/common.sh
 
 scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$jobs" -LE window
-# The window tests drive a virtual X display with synthetic keys and clicks; the
-# X server now and then loses one such event under load, so a failed run gets
-# two more tries.
-ctest --test-dir build --output-on-failure -L window --repeat until-pass:3
+# The window tests (label window) drive a virtual X display of their own with
+# keys and clicks, waiting for each to be handled, so they run beside the rest.
+ctest --test-dir build --output-on-failure -j "$jobs"
 
 CC=clang CXX=clang++ configure build-check \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -15,14 +15,35 @@ using namespace quorelle::test;
 
 namespace
 {
-// Renders `blocks` blocks with a few notes and returns whether every sample
-// stayed finite.
-bool renderFinite (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int blocks)
+constexpr int previewLevelIndex = 7; // "Preview level" among the host's parameters
+
+// What a render gave: whether every sample stayed finite, and the loudest
+// output sample.
+struct Rendered
+{
+    bool finite = true;
+    float peak = 0.0f;
+};
+
+// The notes sound through the preview: far above silence, within full scale.
+::testing::AssertionResult soundsAndStaysFinite (const Rendered& rendered)
+{
+    constexpr float audiblePeak = 0.001f; // -60 dBFS
+    if (! rendered.finite)
+        return ::testing::AssertionFailure() << "a sample was not finite";
+    if (! (rendered.peak > audiblePeak && rendered.peak <= 1.0f))
+        return ::testing::AssertionFailure() << "the notes peaked at " << rendered.peak;
+    return ::testing::AssertionSuccess();
+}
+
+// Renders `blocks` blocks with a few notes (the first at the first sample).
+Rendered render (juce::AudioPluginInstance& instance, double sampleRate, int blockSize, int blocks)
 {
     instance.prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
-                                     blockSize);
-    bool finite = true;
+    juce::AudioBuffer<float> buffer (
+        std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+    const auto outputChannels = instance.getTotalNumOutputChannels();
+    Rendered rendered;
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer midi;
@@ -34,10 +55,15 @@ bool renderFinite (juce::AudioPluginInstance& instance, double sampleRate, int b
         instance.processBlock (buffer, midi);
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             for (int i = 0; i < blockSize; ++i)
-                finite = finite && std::isfinite (buffer.getSample (c, i));
+            {
+                const auto sample = buffer.getSample (c, i);
+                rendered.finite = rendered.finite && std::isfinite (sample);
+                if (c < outputChannels)
+                    rendered.peak = std::max (rendered.peak, std::abs (sample));
+            }
     }
     instance.releaseResources();
-    return finite;
+    return rendered;
 }
 } // namespace
 
@@ -66,7 +92,7 @@ TEST (HostedPlugin, BusesAndLayouts)
         EXPECT_EQ (instance->setBusesLayout (layout), c.supported);
         if (c.supported)
         {
-            EXPECT_TRUE (renderFinite (*instance, 48000.0, 256, 4));
+            EXPECT_TRUE (soundsAndStaysFinite (render (*instance, 48000.0, 256, 4)));
         }
     }
     // Back to the default layout.
@@ -83,8 +109,8 @@ TEST (HostedPlugin, ParametersAsTheHostSeesThem)
     ASSERT_NE (instance, nullptr);
     const auto& parameters = instance->getParameters();
     ASSERT_EQ (parameters.size(), 2090);
-    const char* names[] = { "Create",        "Compose together", "Mood",          "Deviation",        "Keep source identity",
-                            "Density",       "Follow groove",    "Preview level", "Preview host sync" };
+    const char* names[] = { "Create",  "Compose together", "Mood",          "Deviation",        "Keep source identity",
+                            "Density", "Follow groove",    "Preview level", "Preview host sync" };
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ (parameters[i]->getName (100), names[i]) << i;
     EXPECT_EQ (instance->getBypassParameter(), parameters[9]);
@@ -148,18 +174,18 @@ TEST (HostedPlugin, OpenAndCloseManyTimes)
         ASSERT_NE (instance, nullptr);
         if (round % 3 == 0)
         {
-            EXPECT_TRUE (renderFinite (*instance, 44100.0, 128, 2));
+            EXPECT_TRUE (soundsAndStaysFinite (render (*instance, 44100.0, 128, 2)));
         }
     }
 }
 
-TEST (HostedPlugin, ProcessesEveryRateAndBlockSizeFinitely)
+TEST (HostedPlugin, SoundsFinitelyAtEveryRateAndBlockSize)
 {
     auto instance = loadBundle();
     ASSERT_NE (instance, nullptr);
     for (const double rate : { 44100.0, 48000.0, 96000.0 })
         for (const int block : { 64, 128, 256, 512, 1024 })
-            EXPECT_TRUE (renderFinite (*instance, rate, block, 16)) << rate << " " << block;
+            EXPECT_TRUE (soundsAndStaysFinite (render (*instance, rate, block, 16))) << rate << " " << block;
 }
 
 TEST (HostedPlugin, ParametersSetFromAnotherThreadWhileProcessing)
@@ -173,12 +199,19 @@ TEST (HostedPlugin, ParametersSetFromAnotherThreadWhileProcessing)
             std::mt19937_64 random (7);
             const auto& parameters = instance->getParameters();
             while (! done)
-                parameters[static_cast<int> (random() % 9)]->setValue (static_cast<float> (random() % 1001) / 1000.0f);
+            {
+                const auto index = static_cast<int> (random() % 9);
+                auto value = static_cast<float> (random() % 1001) / 1000.0f;
+                // The preview level moves too, but never to silence.
+                if (index == previewLevelIndex)
+                    value = 0.25f + 0.75f * value;
+                parameters[index]->setValue (value);
+            }
         });
-    const bool finite = renderFinite (*instance, 48000.0, 256, 400);
+    const auto rendered = render (*instance, 48000.0, 256, 400);
     done = true;
     automation.join();
-    EXPECT_TRUE (finite);
+    EXPECT_TRUE (soundsAndStaysFinite (rendered));
 }
 
 TEST (HostedPlugin, StateAfterRandomParameterChangesRoundTrips)
@@ -188,7 +221,8 @@ TEST (HostedPlugin, StateAfterRandomParameterChangesRoundTrips)
     std::mt19937_64 random (11);
     const auto& parameters = first->getParameters();
     for (int round = 0; round < 50; ++round)
-        parameters[static_cast<int> (random() % 9)]->setValueNotifyingHost (static_cast<float> (random() % 1001) / 1000.0f);
+        parameters[static_cast<int> (random() % 9)]->setValueNotifyingHost (static_cast<float> (random() % 1001) /
+                                                                            1000.0f);
     juce::MemoryBlock state;
     first->getStateInformation (state);
 

@@ -31,14 +31,25 @@ juce::MemoryBlock hostState (QuorelleProcessor& from, const juce::MemoryBlock& e
     return out.getMemoryBlock();
 }
 
+// Far beyond the seconds the slow restore takes on a busy machine: only a hang
+// reaches it.
+constexpr auto settleLimit = std::chrono::minutes (2);
+
+// The controller's snapshot once it is idle past `pastRevision`; a failure when
+// it never gets there.
 SessionSnapshot settled (QuorelleProcessor& processor, std::uint64_t pastRevision)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (20);
+    const auto until = std::chrono::steady_clock::now() + settleLimit;
     for (;;)
     {
         auto taken = processor.controller.snapshot();
-        if ((! taken.busy && taken.revision > pastRevision) || std::chrono::steady_clock::now() > until)
+        if (! taken.busy && taken.revision > pastRevision)
             return taken;
+        if (std::chrono::steady_clock::now() > until)
+        {
+            ADD_FAILURE() << "the controller did not settle past revision " << pastRevision << ": " << taken.status;
+            return taken;
+        }
         std::this_thread::yield();
     }
 }
@@ -110,10 +121,12 @@ TEST_F (ProcessorRestoreTest, SupersededRestoreAppliesNothingAndKeepsTheBlock)
     const auto block = hostState (processor, writeSessionEnvelope (slow, {}, {}), 6);
     setState (processor, block);
     processor.controller.cancel();
-    // Whatever was running is stale now: wait for the worker to be idle.
+    // Whatever was running is stale now: the task posted next runs only once
+    // the worker has left it.
     const auto revision = processor.controller.currentRevision();
     processor.controller.failure ("marker");
-    settled (processor, revision);
+    const auto after = settled (processor, revision);
+    ASSERT_EQ (after.detail, "marker") << "the worker never reached the task after the superseded restore";
     EXPECT_EQ (processor.settings.scaleChoice, 0);
     EXPECT_TRUE (processor.controller.snapshot().state->sources.empty());
     EXPECT_EQ (stateOf (processor), block);

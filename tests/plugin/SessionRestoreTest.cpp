@@ -18,6 +18,29 @@ SessionState stateOf (const SessionSnapshot& snapshot)
 {
     return *snapshot.state;
 }
+
+// Far beyond what any command here takes on a busy machine: only a hang
+// reaches it.
+constexpr auto outcomeLimit = std::chrono::minutes (2);
+
+// The snapshot once `target` is idle with the command posted after `before`
+// and its outcome published; a failure naming the command when it never is.
+SessionSnapshot outcomeAfter (SessionController& target, std::uint64_t before, const char* command)
+{
+    const auto until = std::chrono::steady_clock::now() + outcomeLimit;
+    for (;;)
+    {
+        auto taken = target.snapshot();
+        if (! taken.busy && taken.revision >= before + 2)
+            return taken;
+        if (std::chrono::steady_clock::now() > until)
+        {
+            ADD_FAILURE() << command << " never finished: " << taken.status;
+            return taken;
+        }
+        std::this_thread::yield();
+    }
+}
 } // namespace
 
 TEST_F (RestoreTest, HistoryOfTwoUndoAndOneRedoStepsComesBack)
@@ -40,9 +63,7 @@ TEST_F (RestoreTest, HistoryOfTwoUndoAndOneRedoStepsComesBack)
 
     const auto before = fresh().currentRevision();
     fresh().undo (false);
-    while (fresh().snapshot().busy || fresh().currentRevision() < before + 2)
-        std::this_thread::yield();
-    const auto stepBack = fresh().snapshot();
+    const auto stepBack = outcomeAfter (fresh(), before, "the undo");
     EXPECT_FALSE (stepBack.state->hasResult);
     EXPECT_EQ (stepBack.state->sources.size(), afterImport.sources.size());
 }
@@ -72,9 +93,7 @@ TEST_F (RestoreTest, ChangedSourceKeepsTheResultAndRefusesGeneration)
     const auto generateBefore = fresh().currentRevision();
     Intent intent;
     fresh().generate (intent, Operation::Generate, -1);
-    while (fresh().snapshot().busy || fresh().currentRevision() < generateBefore + 2)
-        std::this_thread::yield();
-    const auto refused = fresh().snapshot();
+    const auto refused = outcomeAfter (fresh(), generateBefore, "the generation");
     EXPECT_EQ (refused.status, "Action failed. Previous source and result kept.");
     EXPECT_EQ (refused.state->composition.id, restored.state->composition.id);
 }
@@ -113,9 +132,9 @@ TEST_F (RestoreTest, HostilePathsAreUnavailableAtOnce)
     const auto directory = folder.path().getChildFile ("folder.mid");
     ASSERT_TRUE (directory.createDirectory());
 
-    for (const juce::String& path : { fifo.getFullPathName(), loop.getFullPathName(), directory.getFullPathName(),
-                                      juce::String ("/dev/zero"), juce::String ("C:\\Music\\fixture.mid"),
-                                      juce::String ("\\\\server\\share\\fixture.mid") })
+    for (const juce::String& path :
+         { fifo.getFullPathName(), loop.getFullPathName(), directory.getFullPathName(), juce::String ("/dev/zero"),
+           juce::String ("C:\\Music\\fixture.mid"), juce::String ("\\\\server\\share\\fixture.mid") })
     {
         SCOPED_TRACE (path);
         auto hostile = state;
@@ -143,9 +162,7 @@ TEST_F (RestoreTest, WindowsPathLoadsAsMissingAndRelinks)
 
     const auto before = fresh().currentRevision();
     fresh().relinkSource (0, file);
-    while (fresh().snapshot().busy || fresh().currentRevision() < before + 2)
-        std::this_thread::yield();
-    const auto relinked = fresh().snapshot();
+    const auto relinked = outcomeAfter (fresh(), before, "the relink");
     ASSERT_EQ (relinked.state->sources.size(), 1u) << relinked.detail;
     EXPECT_TRUE (relinked.state->sources[0].available) << relinked.status << " " << relinked.detail;
     EXPECT_EQ (relinked.state->sources[0].path, file.getFullPathName());
@@ -183,9 +200,7 @@ TEST_F (RestoreTest, UndoCannotBringBackAMissingFile)
     ASSERT_TRUE (restored.canUndo);
     const auto before = fresh().currentRevision();
     fresh().undo (false);
-    while (fresh().snapshot().busy || fresh().currentRevision() < before + 2)
-        std::this_thread::yield();
-    const auto stepped = fresh().snapshot();
+    const auto stepped = outcomeAfter (fresh(), before, "the undo");
     ASSERT_EQ (stepped.state->sources.size(), 1u);
     EXPECT_FALSE (stepped.state->sources[0].available);
     EXPECT_FALSE (stepped.state->sourcesAvailable);

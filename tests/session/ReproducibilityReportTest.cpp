@@ -2,8 +2,10 @@
 // the cases of its analysis and result summaries read back as JSON.
 //
 // The goldens change legitimately when the stored session form changes (the
-// embedded "session" object) or a report key is added. Rewrite them with
-// QUORELLE_WRITE_REPORT_GOLDENS=1 and read the difference before committing it.
+// embedded "session" object) or a report key is added. A run with
+// QUORELLE_WRITE_REPORT_GOLDENS=1 rewrites them and fails the golden test, so
+// that rewriting never passes it; read the difference, then run again without
+// the variable.
 
 #include "session/ReproducibilityReport.h"
 #include "support/FailureText.h"
@@ -99,7 +101,8 @@ juce::var parsedReport (const SessionState& state)
 {
     const auto text = reproducibilityReportText (state);
     juce::var parsed;
-    EXPECT_TRUE (juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), parsed).wasOk());
+    EXPECT_TRUE (
+        juce::JSON::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), parsed).wasOk());
     return parsed;
 }
 
@@ -128,21 +131,33 @@ TEST (ReproducibilityReport, MatchesTheGoldenTextForEachKindOfSession)
         { "sources-without-result.json", sessionWithSources() },
         { "full-session.json", fullSession() },
     };
-    const bool rewrite = std::getenv ("QUORELLE_WRITE_REPORT_GOLDENS") != nullptr;
+    if (std::getenv ("QUORELLE_WRITE_REPORT_GOLDENS") != nullptr)
+    {
+        for (const auto& [name, state] : cases)
+        {
+            const auto text = reproducibilityReportText (state);
+            const auto golden = goldenFolder().getChildFile (name);
+            EXPECT_TRUE (golden.replaceWithData (text.data(), text.size())) << golden.getFullPathName();
+        }
+        FAIL() << "rewrote the report goldens in " << goldenFolder().getFullPathName()
+               << ": read the difference, then run the tests without QUORELLE_WRITE_REPORT_GOLDENS";
+    }
     for (const auto& [name, state] : cases)
     {
         const auto text = reproducibilityReportText (state);
         const auto golden = goldenFolder().getChildFile (name);
-        if (rewrite)
-            golden.replaceWithData (text.data(), text.size());
         juce::MemoryBlock expected;
         ASSERT_TRUE (golden.loadFileAsData (expected)) << golden.getFullPathName();
         EXPECT_EQ (text, expected.toString().toStdString()) << name;
 
         // Every line ends in CR LF (the last one has no ending), no bare LF.
         for (std::size_t i = 0; i < text.size(); ++i)
+        {
             if (text[i] == '\n')
+            {
                 ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << name << " at byte " << i;
+            }
+        }
         EXPECT_NE (text.find ("\r\n"), std::string::npos);
         EXPECT_NE (text.front(), '\xef') << "no Unicode header bytes";
     }

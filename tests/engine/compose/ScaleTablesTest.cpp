@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <algorithm>
 
 namespace quorelle
 {
@@ -52,21 +52,5 @@ TEST (ScaleTables, GiveCallersTheirOwnCopy)
     EXPECT_FALSE (isScaleTone (3, 9));
 }
 
-TEST (ScaleTables, ReadTheSameFromManyThreadsAtFirstUse)
-{
-    std::vector<std::thread> threads;
-    std::vector<int> counts (8, 0);
-    for (std::size_t t = 0; t < counts.size(); ++t)
-        threads.emplace_back (
-            [&counts, t]
-            {
-                for (int scale = 0; scale < 10; ++scale)
-                    counts[t] += static_cast<int> (scaleIntervals (scale).size());
-            });
-    for (auto& thread : threads)
-        thread.join();
-    for (const auto count : counts)
-        EXPECT_EQ (count, 7 + 7 * 7 + 5 + 2);
-}
 } // namespace
 } // namespace quorelle

@@ -3,6 +3,7 @@
 #include "release/AboutActions.h"
 #include "release/ReleaseInfo.h"
 #include "ui/help/HelpOverlay.h"
+#include "ui/workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -104,24 +105,21 @@ TEST (EditorHelp, OpeningHelpHidesAShownWorkspace)
     EditorFixture fixture;
     auto& editor = *fixture.editor;
     auto& content = editor.getContent();
-    const auto before = content.getNumChildComponents();
 
     click (editor, "workspaceButton");
-    std::vector<juce::Component*> opened;
-    for (int i = before; i < content.getNumChildComponents(); ++i)
-        if (content.getChildComponent (i)->isVisible())
-            opened.push_back (content.getChildComponent (i));
-    if (opened.empty())
-        GTEST_SKIP() << "SOURCES / IDEAS opens no workspace in this build";
+    ui::Workspace* workspace = nullptr;
+    for (auto* child : content.getChildren())
+        if (auto* found = dynamic_cast<ui::Workspace*> (child))
+            workspace = found;
+    ASSERT_NE (workspace, nullptr) << "SOURCES / IDEAS opens the workspace";
+    ASSERT_TRUE (workspace->isVisible());
 
     click (editor, "helpButton");
-    for (auto* component : opened)
-        EXPECT_FALSE (component->isVisible());
+    EXPECT_FALSE (workspace->isVisible());
     auto& overlay = *overlaysIn (content).at (0);
     EXPECT_TRUE (overlay.isVisible());
     overlay.onClose();
-    for (auto* component : opened)
-        EXPECT_FALSE (component->isVisible()) << "closing help leaves the workspace hidden";
+    EXPECT_FALSE (workspace->isVisible()) << "closing help leaves the workspace hidden";
 }
 
 } // namespace

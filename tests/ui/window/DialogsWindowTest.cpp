@@ -46,16 +46,17 @@ struct DialogsWindow : testing::Test
     void openSettings()
     {
         ASSERT_TRUE (clickOn ("settingsButton"));
-        ASSERT_TRUE (runMessagesUntil ([] { return openModals() > 0; }));
-        runMessagesFor (150);
+        ASSERT_NE (waitForModal(), nullptr);
     }
 
-    // Presses the keys in turn while the menu is open, then waits for it to close.
+    // Presses the keys in turn while the menu is open, then waits until it
+    // has closed and its choice has been handled.
     void keys (std::initializer_list<const char*> names)
     {
         for (const auto* name : names)
             ASSERT_TRUE (xdotool ({ "key", name }));
-        EXPECT_TRUE (runMessagesUntil ([] { return openModals() == 0; }));
+        ASSERT_TRUE (runMessagesUntil ([] { return openModals() == 0; })) << "the menu stayed open";
+        ASSERT_TRUE (handlePostedMessages());
     }
 
     ShownEditor shown;
@@ -120,9 +121,7 @@ struct CaptureWindow : DialogsWindow
     juce::AlertWindow* askToCapture()
     {
         EXPECT_TRUE (clickOn ("captureButton"));
-        EXPECT_TRUE (runMessagesUntil ([] { return openModals() > 0; }));
-        runMessagesFor (150);
-        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+        return dynamic_cast<juce::AlertWindow*> (waitForModal());
     }
 
     void block() { processor().processBlock (buffer, midi); }
@@ -143,17 +142,14 @@ TEST_F (CaptureWindow, EscapeKeepsTheSourcesAndReturnCapturesWithTheRoutingChose
             buttons.add (button->getButtonText());
     EXPECT_EQ (buttons, juce::StringArray ({ "CAPTURE", "CANCEL" }));
     EXPECT_EQ (processor().captureState.load(), CaptureState::Idle);
-    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
-    ASSERT_TRUE (runMessagesUntil ([] { return openModals() == 0; }));
-    runMessagesFor (100);
+    ASSERT_TRUE (answerModal ("Escape"));
     EXPECT_EQ (processor().captureState.load(), CaptureState::Idle);
 
     ASSERT_NE (askToCapture(), nullptr);
     auto* routing = dynamic_cast<juce::ComboBox*> (editor().findControl ("routingBox"));
     ASSERT_NE (routing, nullptr);
     routing->setSelectedId (2, juce::dontSendNotification); // "MIDI Input", chosen while the box is open
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    ASSERT_TRUE (runMessagesUntil ([this] { return processor().captureState.load() != CaptureState::Idle; }));
+    ASSERT_TRUE (answerModal ("Return"));
     EXPECT_EQ (processor().captureState.load(), CaptureState::Armed);
     block();
     // Only a MIDI take needs a tempo, and this host gives none: it ends at once with that flag.
@@ -163,8 +159,7 @@ TEST_F (CaptureWindow, EscapeKeepsTheSourcesAndReturnCapturesWithTheRoutingChose
 TEST_F (CaptureWindow, ReturnStartsASidechainCapture)
 {
     ASSERT_NE (askToCapture(), nullptr);
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    ASSERT_TRUE (runMessagesUntil ([this] { return processor().captureState.load() != CaptureState::Idle; }));
+    ASSERT_TRUE (answerModal ("Return"));
     block();
     EXPECT_EQ (processor().captureState.load(), CaptureState::Recording);
     EXPECT_EQ (processor().captureFlags.load(), 0);
@@ -186,11 +181,12 @@ TEST_F (CaptureWindow, AnAnswerAfterTheWindowClosedDoesNothing)
     const auto target = capture->getScreenBounds().getCentre();
 
     shown.editor.reset();
-    runMessagesFor (100);
+    ASSERT_TRUE (handlePostedMessages());
+    ASSERT_EQ (openModals(), 1) << "the question outlives the window";
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (target.x), juce::String (target.y) }));
     ASSERT_TRUE (xdotool ({ "click", "1" }));
-    ASSERT_TRUE (runMessagesUntil ([] { return openModals() == 0; }));
-    runMessagesFor (100);
+    ASSERT_TRUE (runMessagesUntil ([] { return openModals() == 0; })) << "the click answers the question";
+    ASSERT_TRUE (handlePostedMessages());
     EXPECT_EQ (processor().captureState.load(), CaptureState::Idle);
 }
 

@@ -74,8 +74,10 @@ TEST (EditorRefreshWindow, HoldingShiftOrAltOverGenerateShowsItsTooltip)
     const auto tooltip = dynamic_cast<juce::TooltipClient*> (generate)->getTooltip();
     ASSERT_TRUE (shown.moveMouseTo ("generateButton"));
     ASSERT_TRUE (runMessagesUntil ([generate] { return generate->isMouseOver(); }));
-    runMessagesFor (150);
-    EXPECT_FALSE (box.isVisible());
+    // With no key held, the editor's next tick takes the box away again.
+    editor.showControlInfo (true, editor.getContent().getMouseXYRelative());
+    ASSERT_TRUE (box.isVisible());
+    EXPECT_TRUE (runMessagesUntil ([&box] { return ! box.isVisible(); })) << "the mouse alone shows no tooltip";
 
     for (const auto* key : { "shift", "alt" })
     {
@@ -84,14 +86,14 @@ TEST (EditorRefreshWindow, HoldingShiftOrAltOverGenerateShowsItsTooltip)
         ASSERT_TRUE (shown.focusWindow());
         HeldKey held (key);
         ASSERT_TRUE (held.held);
-        ASSERT_TRUE (runMessagesUntil ([&box] { return box.isVisible(); }, 2000));
+        ASSERT_TRUE (runMessagesUntil ([&box] { return box.isVisible(); }));
         EXPECT_EQ (box.getText(), tooltip);
         // The mouse sits on the button's centre (1024, 225): the box goes
         // 22 below it and is held left of x 750.
         const auto mouse = editor.getContent().getMouseXYRelative();
         EXPECT_EQ (box.getBounds(), juce::Rectangle<int> (750, mouse.y + 22, 410, 68));
         held.release();
-        EXPECT_TRUE (runMessagesUntil ([&box] { return ! box.isVisible(); }, 2000));
+        EXPECT_TRUE (runMessagesUntil ([&box] { return ! box.isVisible(); }));
     }
 }
 

@@ -24,9 +24,7 @@ TEST (WindowHarness, ReturnAnswersAMessageBoxAndTheMouseReachesAControl)
                                       .withButton ("YES")
                                       .withButton ("NO"),
                                   [&answer] (int result) { answer = result; });
-    runMessagesFor (300);
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    EXPECT_TRUE (runMessagesUntil ([&answer] { return answer >= 0; }));
+    ASSERT_TRUE (answerModal ("Return"));
     EXPECT_EQ (answer, 1);
 
     ASSERT_TRUE (shown.moveMouseTo ("generateButton"));

@@ -70,8 +70,8 @@ TEST_F (HelpWindow, ArrowsPageThroughTheTabsAndEscapeReturnsTheFocusToTheQuestio
     EXPECT_TRUE (runMessagesUntil ([this] { return overlay->getSelectedTab() == 3; })) << "GUIDE goes to ABOUT";
     for (const auto* modified : { "shift+Right", "ctrl+Right", "alt+Right" })
     {
+        // The call returns once the window has handled the key.
         ASSERT_TRUE (xdotool ({ "key", modified }));
-        runMessagesFor (100);
         EXPECT_EQ (overlay->getSelectedTab(), 3) << modified;
     }
     ASSERT_TRUE (xdotool ({ "key", "Right" }));

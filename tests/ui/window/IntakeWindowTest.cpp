@@ -37,15 +37,6 @@ struct LoadedWindow
 
     std::uint64_t revision() { return shown.processor.controller.currentRevision(); }
 
-    // Waits for the box to be up, then answers it with a key.
-    bool answerWith (const char* key)
-    {
-        if (! runMessagesUntil ([] { return openBoxes() > 0; }))
-            return false;
-        runMessagesFor (200);
-        return xdotool ({ "key", key }) && runMessagesUntil ([] { return openBoxes() == 0; });
-    }
-
     ShownEditor shown;
     FakeDesktop desktop { *shown.editor, false };
     ScratchFolder folder;
@@ -61,8 +52,7 @@ TEST (IntakeWindow, TheReplaceQuestionImportsOnReturnAndNotOnEscape)
 
     const auto before = window.revision();
     editor.filesDropped (files, 20, 20);
-    ASSERT_TRUE (window.answerWith ("Escape"));
-    runMessagesFor (50);
+    ASSERT_TRUE (answerModal ("Escape"));
     EXPECT_EQ (window.revision(), before);
     EXPECT_EQ (processor.controller.snapshot().state->sources.size(), 2u);
 
@@ -71,7 +61,7 @@ TEST (IntakeWindow, TheReplaceQuestionImportsOnReturnAndNotOnEscape)
     ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() > 0; }));
     // The host's tempo moved while the box was open: the import takes the new one.
     processor.hostBpm.store (132.0);
-    ASSERT_TRUE (window.answerWith ("Return"));
+    ASSERT_TRUE (answerModal ("Return"));
     const auto snapshot = settledAfter (processor, before);
     EXPECT_EQ (snapshot.detail, "");
     ASSERT_EQ (snapshot.state->sources.size(), 1u);
@@ -93,15 +83,14 @@ TEST (IntakeWindow, TheExportAsksAgainBeforeAChangedNameOverwritesAFile)
     exportButton->onClick();
     ASSERT_EQ (window.desktop.dialogs.size(), 1u);
     window.desktop.dialogs[0].answer ({ window.folder.path().getChildFile ("take.txt") });
-    ASSERT_TRUE (window.answerWith ("Escape"));
-    runMessagesFor (50);
+    ASSERT_TRUE (answerModal ("Escape"));
     EXPECT_EQ (window.revision(), before);
     EXPECT_EQ (take.loadFileAsString(), "old");
 
     exportButton->onClick();
     ASSERT_EQ (window.desktop.dialogs.size(), 2u);
     window.desktop.dialogs[1].answer ({ window.folder.path().getChildFile ("take.txt") });
-    ASSERT_TRUE (window.answerWith ("Return"));
+    ASSERT_TRUE (answerModal ("Return"));
     const auto snapshot = settledAfter (processor, before);
     EXPECT_EQ (snapshot.status, "MIDI exported: take.mid");
     EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
@@ -139,24 +128,28 @@ TEST (IntakeWindow, TheRealSaveDialogProposesTheDefaultNameAndItsAnswerIsExporte
     ASSERT_NE (exportButton, nullptr);
     const auto before = window.revision();
     exportButton->onClick();
-    ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() > 0; }));
-    runMessagesFor (300);
-    auto* dialog = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+    const juce::Component::SafePointer<juce::Component> dialog (waitForModal());
     ASSERT_NE (dialog, nullptr);
-    auto* name = editableTextIn (*dialog, "Quorelle_All.mid");
-    ASSERT_NE (name, nullptr) << "the dialog proposes the default name";
+    juce::TextEditor* name = nullptr;
+    ASSERT_TRUE (runMessagesUntil (
+        [&] { return (name = editableTextIn (*dialog.getComponent(), "Quorelle_All.mid")) != nullptr; }))
+        << "the dialog proposes the default name";
     const auto field = name->getScreenBounds().getCentre();
     ASSERT_TRUE (xdotool ({ "mousemove", juce::String (field.x), juce::String (field.y) }));
     ASSERT_TRUE (xdotool ({ "click", "1" }));
+    ASSERT_TRUE (name->hasKeyboardFocus (false)) << "the click puts the caret in the name field";
     ASSERT_TRUE (xdotool ({ "key", "ctrl+a" }));
     ASSERT_TRUE (xdotool ({ "type", documentsFolder.getChildFile ("take.txt").getFullPathName() }));
-    // The first Return takes the typed path, the second confirms it.
+    // The first Return takes the typed path (the field keeps its file name),
+    // the second confirms it.
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_EQ (name->getText(), "take.txt");
     ASSERT_TRUE (xdotool ({ "key", "Return" }));
-    ASSERT_TRUE (runMessagesUntil ([dialog] { return ! dialog->isCurrentlyModal(); }));
+    ASSERT_TRUE (runMessagesUntil ([&dialog] { return dialog == nullptr || ! dialog->isCurrentlyModal (false); }));
+    ASSERT_TRUE (handlePostedMessages());
     EXPECT_EQ (window.revision(), before) << "take.mid exists: the second question comes first";
 
-    ASSERT_TRUE (window.answerWith ("Return"));
+    ASSERT_TRUE (answerModal ("Return"));
     const auto snapshot = settledAfter (window.shown.processor, before);
     EXPECT_EQ (snapshot.status, "MIDI exported: take.mid");
     EXPECT_TRUE (take.loadFileAsString().startsWith ("MThd"));
@@ -170,14 +163,15 @@ TEST (IntakeWindow, ANewDialogClosesTheOneBefore)
     editor.desktopHooks = {};
     const auto before = window.revision();
     dynamic_cast<juce::Button*> (editor.findControl ("exportButton"))->onClick();
-    ASSERT_TRUE (runMessagesUntil ([] { return openBoxes() == 1; }));
-    dynamic_cast<juce::Button*> (editor.findControl ("exportPartsButton"))->onClick();
-    runMessagesFor (300);
+    ASSERT_NE (waitForModal(), nullptr);
     ASSERT_EQ (openBoxes(), 1);
-    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getModalComponent (0)->getName(),
-               "Export separate Quorelle MIDI roles");
-    ASSERT_TRUE (window.answerWith ("Escape"));
-    runMessagesFor (50);
+    dynamic_cast<juce::Button*> (editor.findControl ("exportPartsButton"))->onClick();
+    const auto* second = waitForModal();
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ (second->getName(), "Export separate Quorelle MIDI roles");
+    ASSERT_TRUE (handlePostedMessages());
+    ASSERT_EQ (openBoxes(), 1);
+    ASSERT_TRUE (answerModal ("Escape"));
     EXPECT_EQ (window.revision(), before) << "a cancelled dialog posts nothing";
 }
 
@@ -204,7 +198,7 @@ TEST (IntakeWindow, AMouseDragOnDragAllStartsTheSystemDrag)
     // intake; the drop goes to the bare screen instead.
     ASSERT_TRUE (xdotool ({ "mousemove", "1900", "1260" }));
     ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
-    runMessagesFor (200);
+    ASSERT_TRUE (handlePostedMessages());
     EXPECT_EQ (status->getText(), shownStatus);
 }
 

@@ -1,6 +1,12 @@
 #include "WindowHarness.h"
 
+#include "JuceXEvents.h"
+#include "XServerRequests.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <memory>
 
 namespace quorelle::test
 {
@@ -8,52 +14,147 @@ namespace quorelle::test
 bool runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! done())
+    for (;;)
     {
+        handleQueuedXEvents();
+        if (done())
+            return true;
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
-    return true;
 }
 
-void runMessagesFor (int milliseconds)
+bool handlePostedMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    // Messages are handled in the order they were posted.
+    auto handled = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([handled] { *handled = true; });
+    if (runMessagesUntil ([handled] { return *handled; }))
+        return true;
+    ADD_FAILURE() << "the message loop never reached a message posted to it";
+    return false;
 }
+
+// Counts its paints. Nothing covers it, so only the Expose events the harness
+// sends it make it paint.
+class MarkerWindow : public juce::Component
+{
+public:
+    MarkerWindow()
+    {
+        setOpaque (true);
+        setBounds (1919, 1279, 1, 1);
+        addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+        setVisible (true);
+    }
+    ~MarkerWindow() override { removeFromDesktop(); }
+
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll (juce::Colours::black);
+    }
+
+    int paints = 0;
+};
 
 namespace
 {
 
-bool runXdotool (const juce::StringArray& arguments);
-
 // The editor the test shows, if any (set and cleared by ShownEditor).
 ShownEditor* shownEditor = nullptr;
 
-juce::String windowIdOf (juce::ComponentPeer& peer)
+std::uint64_t windowOf (const juce::ComponentPeer& peer)
 {
-    return juce::String (static_cast<juce::uint64> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle())));
+    return static_cast<std::uint64_t> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle()));
 }
 
-// Without a window manager a box or menu that opens takes the keyboard only if
-// its window was already mapped when JUCE asked for the focus, and a click
-// focuses nothing; a window manager would do both. This does its part before
-// keys and clicks, so they reach the window the user would be working in.
-void focusTopmostModalWindow()
+juce::String describe (const juce::StringArray& arguments)
 {
-    auto* modal = juce::Component::getCurrentlyModalComponent();
-    if (modal == nullptr)
+    return "xdotool " + arguments.joinIntoString (" ");
+}
+
+juce::ComponentPeer* editorPeer()
+{
+    return shownEditor != nullptr && shownEditor->editor != nullptr ? shownEditor->editor->getPeer() : nullptr;
+}
+
+// The window the user works in: an open box, menu or dialog, else the editor.
+juce::ComponentPeer* workingPeer()
+{
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        if (auto* peer = modal->getPeer())
+            return peer;
+    return editorPeer();
+}
+
+bool anyOfOurWindowsHasTheKeyboard()
+{
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
     {
-        // Click-to-focus, as a window manager gives it.
-        if (shownEditor != nullptr)
-            shownEditor->focusWindow();
-        return;
+        auto* peer = juce::ComponentPeer::getPeer (i);
+        if (dynamic_cast<MarkerWindow*> (&peer->getComponent()) == nullptr && hasKeyboardFocus (windowOf (*peer)))
+            return true;
     }
-    auto* peer = modal->getPeer();
-    if (peer == nullptr || peer->isFocused())
-        return;
-    runXdotool ({ "windowfocus", "--sync", windowIdOf (*peer) });
-    runMessagesUntil ([peer] { return peer->isFocused(); }, 1000);
+    return false;
+}
+
+bool focusPeer (juce::ComponentPeer& peer)
+{
+    const auto window = windowOf (peer);
+    const auto name = peer.getComponent().getName();
+    if (! runMessagesUntil ([window] { return isWindowViewable (window); }))
+    {
+        ADD_FAILURE() << "the window \"" << name << "\" was never mapped";
+        return false;
+    }
+    if (! giveKeyboardFocus (window))
+    {
+        ADD_FAILURE() << "the window \"" << name << "\" did not take the keyboard focus";
+        return false;
+    }
+    return true;
+}
+
+// Without a window manager nobody moves the keyboard focus: a box or menu
+// takes it only if its window was mapped when JUCE asked, and a closed one
+// leaves it on the screen's root. A window manager would focus the window a
+// click lands in (the open box, menu or dialog, else the editor). Keys reach
+// an open box or menu through any of our windows (JUCE passes them on to it),
+// so they need only that one of ours holds the keyboard.
+bool focusFor (const juce::String& action)
+{
+    auto* peer = workingPeer();
+    if (peer == nullptr)
+        return true;
+    if (action == "click" || action == "mousedown")
+        return hasKeyboardFocus (windowOf (*peer)) || focusPeer (*peer);
+    if (action.startsWith ("key") || action == "type")
+        return anyOfOurWindowsHasTheKeyboard() || focusPeer (*peer);
+    return true;
+}
+
+// Waits until JUCE has handled every event the server sent it so far: an
+// Expose sent to the marker window now is queued behind them, and the window
+// repaints only once JUCE has handled it.
+bool waitForHandledEvents (const juce::StringArray& arguments)
+{
+    auto* marker = shownEditor != nullptr ? shownEditor->marker.get() : nullptr;
+    auto* peer = marker != nullptr ? marker->getPeer() : nullptr;
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "no marker window to tell when " << describe (arguments) << " was handled";
+        return false;
+    }
+    const auto before = marker->paints;
+    if (! sendExpose (windowOf (*peer), 1, 1) ||
+        ! runMessagesUntil ([marker, before] { return marker->paints > before; }))
+    {
+        ADD_FAILURE() << "JUCE never handled the events of " << describe (arguments);
+        return false;
+    }
+    return true;
 }
 
 bool runXdotool (const juce::StringArray& arguments)
@@ -61,60 +162,111 @@ bool runXdotool (const juce::StringArray& arguments)
     juce::StringArray command { "xdotool" };
     command.addArray (arguments);
     juce::ChildProcess child;
-    if (! child.start (command, 0))
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "cannot start " << describe (arguments);
         return false;
-    runMessagesUntil ([&child] { return ! child.isRunning(); }, 5000);
-    // Let the X server deliver what xdotool sent before the caller looks.
-    runMessagesFor (60);
-    return ! child.isRunning() && child.getExitCode() == 0;
+    }
+    if (! runMessagesUntil ([&child] { return ! child.isRunning(); }))
+    {
+        child.kill();
+        ADD_FAILURE() << describe (arguments) << " never finished";
+        return false;
+    }
+    if (const auto code = child.getExitCode(); code != 0)
+    {
+        ADD_FAILURE() << describe (arguments) << " failed (" << static_cast<int> (code)
+                      << "): " << child.readAllProcessOutput();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool xdotool (const juce::StringArray& arguments)
 {
-    if (arguments[0].startsWith ("key") || arguments[0] == "type" || arguments[0] == "click"
-        || arguments[0] == "mousedown")
-        focusTopmostModalWindow();
-    return runXdotool (arguments);
+    // xdotool ends only after the server has taken all it sent (its
+    // connection's close waits for that), so the marker comes after it.
+    return focusFor (arguments[0]) && runXdotool (arguments) && waitForHandledEvents (arguments);
+}
+
+juce::Component* waitForModal()
+{
+    juce::Component* modal = nullptr;
+    const auto ready = runMessagesUntil (
+        [&modal]
+        {
+            modal = juce::Component::getCurrentlyModalComponent();
+            const auto* peer = modal != nullptr ? modal->getPeer() : nullptr;
+            return peer != nullptr && isWindowViewable (windowOf (*peer));
+        });
+    if (ready)
+        return modal;
+    ADD_FAILURE() << (modal == nullptr ? "no box, menu or dialog opened" : "the open box was never mapped");
+    return nullptr;
+}
+
+bool answerModal (const char* key)
+{
+    auto* modal = waitForModal();
+    if (modal == nullptr)
+        return false;
+    const juce::Component::SafePointer<juce::Component> answered (modal);
+    const auto name = modal->getName();
+    if (! xdotool ({ "key", key }))
+        return false;
+    if (! runMessagesUntil ([&answered] { return answered == nullptr || ! answered->isCurrentlyModal (false); }))
+    {
+        ADD_FAILURE() << "\"" << name << "\" stayed open after " << key;
+        return false;
+    }
+    return handlePostedMessages();
 }
 
 ShownEditor::ShownEditor (int storedWidth)
 {
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0)
+        << "a box or menu of an earlier test is still open";
+    marker = std::make_unique<MarkerWindow>();
+    EXPECT_TRUE (runMessagesUntil (
+        [this]
+        {
+            auto* peer = marker->getPeer();
+            return peer != nullptr && isWindowViewable (windowOf (*peer)) && marker->paints > 0;
+        }))
+        << "the marker window never showed";
     processor.settings.editorUserWidth.store (storedWidth);
     editor = std::make_unique<QuorelleEditor> (processor);
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (0);
     editor->setVisible (true);
     editor->toFront (true);
-    runMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; });
     shownEditor = this;
-    focusWindow();
+    EXPECT_TRUE (runMessagesUntil ([this] { return editor->isShowing() && editor->getPeer() != nullptr; }))
+        << "the editor never showed";
+    EXPECT_TRUE (focusWindow()) << "the editor's window never took the keyboard";
     editor->grabKeyboardFocus();
-    runMessagesFor (100);
 }
 
 bool ShownEditor::focusWindow()
 {
-    auto* peer = editor->getPeer();
+    auto* peer = editor != nullptr ? editor->getPeer() : nullptr;
     if (peer == nullptr)
         return false;
-    if (peer->isFocused())
-        return true;
-    // xdotool fails on a window the server has not mapped yet, so a success
-    // also means clicks and keys can reach it.
-    const auto focused = runMessagesUntil (
-        [peer] { return runXdotool ({ "windowfocus", "--sync", windowIdOf (*peer) }); }, 3000);
-    return focused && runMessagesUntil ([peer] { return peer->isFocused(); }, 2000);
+    return hasKeyboardFocus (windowOf (*peer)) || focusPeer (*peer);
 }
 
 ShownEditor::~ShownEditor()
 {
-    // A box or menu left open would take the next test's clicks and keys.
+    // A box or menu left open would take the next test's clicks and keys: its
+    // answer is handled and its window gone before the editor goes.
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    handlePostedMessages();
     shownEditor = nullptr;
     editor.reset();
-    runMessagesFor (20);
+    marker.reset();
+    handlePostedMessages();
 }
 
 juce::Point<int> ShownEditor::screenPointOf (juce::Point<float> designPoint) const

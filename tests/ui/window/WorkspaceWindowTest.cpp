@@ -50,14 +50,19 @@ struct OpenWorkspace
         importThreeSources (shown.processor, files);
         if (withResult)
             composeRoles (shown.processor, 2);
-        // The editor's refresh takes the new snapshot on its timer.
-        runMessagesFor (200);
+        // What the editor's timer would do next: take the new snapshot.
+        shown.editor->refresh();
         auto* button = shown.editor->findControl ("workspaceButton");
+        EXPECT_NE (button, nullptr);
         if (button != nullptr && clickOn (*button))
-            runMessagesUntil ([this] { return (workspace = workspaceOf (*shown.editor)) != nullptr
-                                              && workspace->isShowing(); });
+        {
+            EXPECT_TRUE (runMessagesUntil (
+                [this] { return (workspace = workspaceOf (*shown.editor)) != nullptr && workspace->isShowing(); }))
+                << "SOURCES / IDEAS opens the workspace";
+        }
         if (workspace != nullptr)
-            workspace->launchChooser = [this] (juce::FileChooser&, int, std::function<void (juce::Array<juce::File>)> chosen)
+            workspace->launchChooser =
+                [this] (juce::FileChooser&, int, std::function<void (juce::Array<juce::File>)> chosen)
             { pendingChoice = std::move (chosen); };
     }
 
@@ -81,16 +86,13 @@ TEST (WorkspaceWindow, RemoveAsksFirstAndCancelKeepsTheSource)
     // Escape answers CANCEL: nothing is posted.
     const auto before = open.revision();
     ASSERT_TRUE (clickOn (w.removeButton));
-    runMessagesFor (300);
-    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
-    runMessagesFor (300);
+    ASSERT_TRUE (answerModal ("Escape"));
     EXPECT_EQ (open.revision(), before);
     EXPECT_TRUE (w.isVisible()); // the box took the Escape, not the workspace
 
     // Return answers REMOVE: the source selected when REMOVE was pressed goes.
     ASSERT_TRUE (clickOn (w.removeButton));
-    runMessagesFor (300);
-    ASSERT_TRUE (xdotool ({ "key", "Return" }));
+    ASSERT_TRUE (answerModal ("Return"));
     ASSERT_TRUE (settled (open.shown.processor, before));
     const auto after = open.shown.processor.controller.snapshot();
     EXPECT_EQ (after.detail, "");
@@ -146,12 +148,11 @@ TEST (WorkspaceWindow, MetadataExportAsksAgainBeforeTakingOverAnExistingJsonFile
         ASSERT_TRUE (runMessagesUntil ([&open] { return open.pendingChoice != nullptr; }));
         const auto revision = open.revision();
         open.pendingChoice ({ open.files.path().getChildFile ("report") });
-        runMessagesFor (300);
+        ASSERT_NE (waitForModal(), nullptr);
         EXPECT_EQ (open.revision(), revision); // asked, not yet posted
-        ASSERT_TRUE (xdotool ({ "key", answer }));
+        ASSERT_TRUE (answerModal (answer));
         if (juce::String (answer) == "Escape")
         {
-            runMessagesFor (300);
             EXPECT_EQ (open.revision(), revision);
             EXPECT_EQ (existing.loadFileAsString(), "keep me");
         }
