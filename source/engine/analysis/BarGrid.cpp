@@ -68,9 +68,14 @@ void buildBarGrid (const std::vector<MetaEvent>& tempoMap, std::int64_t length, 
             dna.meterDenominator = meter.denominator;
         }
 
-        auto barEnd = std::min (barStart + barTicks (meter.numerator, meter.denominator), length);
+        const auto fullBar = barTicks (meter.numerator, meter.denominator);
+        auto barEnd = std::min (barStart + fullBar, length);
         if (nextMeter < meterEvents.size() && meterEvents[nextMeter]->tick < barEnd)
             barEnd = meterEvents[nextMeter]->tick;
+        // Less than one grid cell after a bar is no bar of its own: many files
+        // end their tracks a tick or so past the last bar line.
+        if ((length - barEnd) * gridCellsPerBar < fullBar)
+            barEnd = length;
 
         require (barEnd > barStart && dna.bars.size() < maxAnalysisBars, meterCapacityMessage);
 

@@ -14,7 +14,9 @@ inline const char* const meterCapacityMessage = "Meter map exceeds analysis capa
 
 // Lays bars from tick 0 to `length` after the time-signature events of the
 // tempo map (4/4 until the first), one empty BarHarmony per bar, and sets the
-// meter of the first bar. A meter change inside a bar ends that bar there.
+// meter of the first bar. A meter change inside a bar ends that bar there; a
+// bar that would leave less than one grid cell (a 96th of its meter) before
+// `length` runs to `length`.
 void buildBarGrid (const std::vector<MetaEvent>& tempoMap, std::int64_t length, TrackDna& dna);
 
 // The last bar starting at or before the tick (the first bar for earlier ticks).

@@ -18,7 +18,6 @@ constexpr std::size_t maxLag = 48;
 constexpr std::int64_t ticksPerCell = 40; // 3840 / 96
 constexpr std::array<std::int64_t, 6> commonLoops { 240, 320, 480, 720, 960, 1440 };
 constexpr std::int64_t loopSnapTicks = 100;
-constexpr double autocorrelationScale = 10.0;
 constexpr double maxRhythmConfidence = 0.72;
 constexpr std::size_t figureNotes = 4;
 constexpr std::int64_t figureTickUnit = 40;
@@ -49,10 +48,34 @@ std::vector<LineNote> mainLine (const std::vector<Note>& notes)
     return line;
 }
 
+// How much the profile repeats itself `lag` cells later: the correlation of
+// its deviations from its mean at that lag, over their zero-lag sum. A flat
+// (busy) profile repeats nothing; one pattern every `lag` cells comes near
+// (96 - lag) / 96.
+double repetitionAt (const std::array<float, 96>& profile, std::size_t lag)
+{
+    double mean = 0.0;
+    for (const auto cell : profile)
+        mean += static_cast<double> (cell);
+    mean /= static_cast<double> (profile.size());
+
+    double atLag = 0.0;
+    double atZero = 0.0;
+    for (std::size_t i = 0; i < profile.size(); ++i)
+    {
+        const auto deviation = static_cast<double> (profile[i]) - mean;
+        atZero += deviation * deviation;
+        if (i + lag < profile.size())
+            atLag += deviation * (static_cast<double> (profile[i + lag]) - mean);
+    }
+    return atZero > 0.0 ? atLag / atZero : 0.0;
+}
+
 void cycleFromRhythm (TrackDna& dna)
 {
     const auto& profile = dna.onsetProfile;
     double largest = 0.0;
+    std::size_t loopLag = 0;
     for (auto lag = minLag; lag <= maxLag; ++lag)
     {
         double sum = 0.0;
@@ -61,6 +84,7 @@ void cycleFromRhythm (TrackDna& dna)
         if (sum > largest)
         {
             largest = sum;
+            loopLag = lag;
             dna.loopTicks = ticksPerCell * static_cast<std::int64_t> (lag);
         }
     }
@@ -71,7 +95,9 @@ void cycleFromRhythm (TrackDna& dna)
             nearest = loop;
     if (std::abs (nearest - dna.loopTicks) <= loopSnapTicks)
         dna.loopTicks = nearest;
-    dna.grooveConfidence = std::min (largest / autocorrelationScale, maxRhythmConfidence);
+    // The raw product picks the lag; only the repetition at it says how sure
+    // the groove is, since the product of a busy profile is large at any lag.
+    dna.grooveConfidence = loopLag > 0 ? std::clamp (repetitionAt (profile, loopLag), 0.0, maxRhythmConfidence) : 0.0;
 }
 
 // Index of the first occurrence of the most frequent four-note figure

@@ -3,18 +3,26 @@
 #include "engine/timeline/Timebase.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
 
 namespace quorelle
 {
 namespace
 {
-// A late off-beat sits two cells (a 48th of a bar) behind the straight one.
-constexpr std::array<std::size_t, 8> lateCells { 8, 20, 32, 44, 56, 68, 80, 92 };
-constexpr std::array<std::size_t, 8> straightCells { 6, 18, 30, 42, 54, 66, 78, 90 };
+// Swing is read at two levels of the bar's beat: its halves (the eighths of a
+// quarter-note beat) and its quarters (the sixteenths). At each level a pair
+// of notes spans some cells; the second note of the pair sits straight in the
+// middle cell, or late in the cells that start from 5/8 to 2/3 of the span
+// (cells 15 and 16 of 24, cell 8 of 12). Pairs that the 96 cells of a bar do
+// not divide evenly cannot be placed and give no evidence.
+constexpr int pairsPerBeatAtLevel[] = { 2, 1 }; // the sixteenths first: they win ties
+constexpr int lateFromEighthsOfSpan = 5;
+constexpr int lateToThirdsOfSpan = 2;
 constexpr double minOffBeatEvidence = 0.1;
 constexpr double straightSwing = 0.5;
-constexpr double swingRange = 0.14;
-constexpr double maxSwing = 0.64;
+constexpr double tripletSwing = 2.0 / 3.0;
 constexpr double swingGuard = 1e-6;
 
 constexpr double lowHeavyShare = 0.48;
@@ -22,22 +30,91 @@ constexpr double midHeavyShare = 0.52;
 constexpr double lowLightShare = 0.25;
 constexpr double highHeavyShare = 0.45;
 
-double sumAt (const std::array<float, 96>& profile, const std::array<std::size_t, 8>& cells)
+using Profile = std::array<float, gridCellsPerBar>;
+
+struct OffBeatEvidence
 {
-    double sum = 0.0;
-    for (const auto cell : cells)
-        sum += profile[cell];
-    return sum;
+    double late = 0.0;
+    double straight = 0.0;
+
+    double all() const { return late + straight; }
+};
+
+// The off-beat evidence of a profile of bars of `beats` beats, at the level of
+// `pairsPerBeat` note pairs per beat; none where the level has no straight or
+// no late cell.
+OffBeatEvidence offBeatsAt (const Profile& profile, int beats, int pairsPerBeat)
+{
+    OffBeatEvidence evidence;
+    const auto pairs = beats * pairsPerBeat;
+    if (pairs <= 0 || gridCellsPerBar % pairs != 0 || (gridCellsPerBar / pairs) % 2 != 0)
+        return evidence;
+    const auto span = gridCellsPerBar / pairs;
+    std::vector<int> lateCells;
+    for (int cell = 0; cell < span; ++cell)
+        if (8 * cell >= lateFromEighthsOfSpan * span && 3 * cell <= lateToThirdsOfSpan * span)
+            lateCells.push_back (cell);
+
+    for (int pairStart = 0; pairStart < gridCellsPerBar && ! lateCells.empty(); pairStart += span)
+    {
+        evidence.straight += profile[static_cast<std::size_t> (pairStart + span / 2)];
+        for (const auto cell : lateCells)
+            evidence.late += profile[static_cast<std::size_t> (pairStart + cell)];
+    }
+    return evidence;
+}
+
+// The bars' normalised onset grids summed per beat count, on the scale of
+// `onsetProfile` (divided by the largest cell of the sum over all bars): bars
+// of different beat counts place their beats in different cells. With one
+// beat count throughout, that is `onsetProfile` itself.
+std::map<int, Profile> profilesByBeats (const TrackDna& dna)
+{
+    std::map<int, Profile> byBeats;
+    for (const auto& bar : dna.bars)
+        byBeats[bar.beats];
+    if (byBeats.size() == 1)
+    {
+        byBeats.begin()->second = dna.onsetProfile;
+        return byBeats;
+    }
+
+    Profile whole {};
+    for (const auto& bar : dna.bars)
+        for (std::size_t i = 0; i < whole.size(); ++i)
+        {
+            whole[i] += bar.onsetGrid[i];
+            byBeats[bar.beats][i] += bar.onsetGrid[i];
+        }
+    const auto largest = *std::max_element (whole.begin(), whole.end());
+    for (auto& entry : byBeats)
+        for (auto& cell : entry.second)
+            cell = largest > 0.0f ? cell / largest : 0.0f;
+    return byBeats;
 }
 } // namespace
 
 void measureSwing (TrackDna& dna)
 {
-    const auto late = sumAt (dna.onsetProfile, lateCells);
-    const auto straight = sumAt (dna.onsetProfile, straightCells);
-    const auto all = late + straight;
+    const auto profiles = profilesByBeats (dna);
+    OffBeatEvidence chosen;
+    for (const auto pairsPerBeat : pairsPerBeatAtLevel)
+    {
+        OffBeatEvidence level;
+        for (const auto& [beats, profile] : profiles)
+        {
+            const auto part = offBeatsAt (profile, beats, pairsPerBeat);
+            level.late += part.late;
+            level.straight += part.straight;
+        }
+        if (level.all() > chosen.all())
+            chosen = level;
+    }
+
+    const auto all = chosen.all();
     dna.swing = all > minOffBeatEvidence
-                    ? std::clamp (straightSwing + late / (all + swingGuard) * swingRange, straightSwing, maxSwing)
+                    ? std::clamp (straightSwing + chosen.late / (all + swingGuard) * (tripletSwing - straightSwing),
+                                  straightSwing, tripletSwing)
                     : straightSwing;
 }
 

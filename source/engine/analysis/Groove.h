@@ -6,7 +6,8 @@
 namespace quorelle
 {
 
-// `swing` from the late against the straight 16th off-beats of `onsetProfile`.
+// `swing` from the late against the straight off-beats of `onsetProfile`, at
+// the eighth or the sixteenth of the bar's beat, whichever holds more of them.
 void measureSwing (TrackDna& dna);
 
 // `freeRegisters`: base notes away from where the material sits.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quorelle
 {
@@ -23,6 +24,12 @@ constexpr double halfLagWeight = 0.25;
 constexpr int halfLagFrom = 4;
 constexpr double minBestCorrelation = 0.22;
 
+// Sub-lag refinement: multiples of the period measure it that many times as
+// finely; a multiple counts only where the correlation peaks clearly.
+constexpr int mostPeriodMultiples = 16;
+constexpr double minMultiplePeakShare = 0.3;
+constexpr double maxRefinementLags = 1.0;
+
 constexpr int loopBarCounts[] = { 1, 2, 4, 8, 16, 32 };
 constexpr double beatsPerBar = 4.0;
 constexpr double loopMinBpm = 60.0;
@@ -37,6 +44,96 @@ constexpr double hostAgreement = 0.02;
 constexpr double hostPulseCorrelation = 0.55;
 constexpr double agreedConfidence = 0.65;
 constexpr double disagreedConfidence = 0.59;
+
+// C[L] from the scored lags where they hold it, else computed once on demand;
+// lags beyond the pulse correlate to 0.
+class CorrelationAtLag
+{
+public:
+    CorrelationAtLag (const std::vector<double>& pulseValues, const std::vector<double>& scoredLags, int firstScoredLag,
+                      int lastScoredLag)
+        : pulse (pulseValues), scored (scoredLags), firstScored (firstScoredLag), lastScored (lastScoredLag),
+          computed (pulseValues.size(), std::numeric_limits<double>::quiet_NaN())
+    {
+    }
+
+    double operator() (int lag)
+    {
+        if (lag <= 0 || lag >= static_cast<int> (pulse.size()))
+            return 0.0;
+        if (lag >= firstScored && lag <= lastScored)
+            return scored[static_cast<std::size_t> (lag)];
+        auto& value = computed[static_cast<std::size_t> (lag)];
+        if (std::isnan (value))
+            value = laggedFrameCorrelation (pulse, lag);
+        return value;
+    }
+
+private:
+    const std::vector<double>& pulse;
+    const std::vector<double>& scored;
+    const int firstScored;
+    const int lastScored;
+    std::vector<double> computed;
+};
+
+// Where between the neighbouring lags the parabola through the three values
+// peaks, -0.5..0.5 frames from the middle one (0 when it does not open down).
+double parabolicPeakOffset (double before, double at, double after)
+{
+    const auto curvature = before - 2.0 * at + after;
+    if (! (curvature < 0.0))
+        return 0.0;
+    return std::clamp (0.5 * (before - after) / curvature, -0.5, 0.5);
+}
+
+// The lag of C's local peak among lag - 1, lag and lag + 1 (lag on ties), or
+// 0 when that lag is not a peak of C itself.
+int peakLagNear (CorrelationAtLag& C, int lag)
+{
+    auto peak = lag;
+    for (const auto neighbour : { lag - 1, lag + 1 })
+        if (C (neighbour) > C (peak))
+            peak = neighbour;
+    return C (peak) >= C (peak - 1) && C (peak) >= C (peak + 1) ? peak : 0;
+}
+
+// The best lag's period to a fraction of a frame: the best lag, placed
+// between its neighbours by a parabola when C peaks there, then sharpened by
+// the peaks near 2, 3, ... 16 times the period. Each peak k periods away
+// measures the period k times as finely (and the far ones pair like with
+// like, where the near ones may pair a kick with a hi-hat whose onsets lag
+// differently); the period is their least-squares fit p_k = k T, updated
+// after each multiple so the next one is looked for in the right place. It
+// stays within one frame of the best lag.
+double refinedPeriod (CorrelationAtLag& C, int bestLag, int frameCount)
+{
+    const auto before = C (bestLag - 1);
+    const auto at = C (bestLag);
+    const auto after = C (bestLag + 1);
+    auto period = static_cast<double> (bestLag);
+    if (at >= before && at >= after)
+        period += parabolicPeakOffset (before, at, after);
+    const auto firstHeight = at;
+
+    double weightedPeaks = period; // sum of k x p_k
+    double weights = 1.0;          // sum of k^2
+    const auto lastLag = frameCount / 2;
+    for (int multiple = 2; multiple <= mostPeriodMultiples; ++multiple)
+    {
+        const auto expected = static_cast<int> (std::lround (multiple * period));
+        if (expected + 2 > lastLag)
+            break;
+        const auto peak = peakLagNear (C, expected);
+        if (peak == 0 || C (peak) < minMultiplePeakShare * firstHeight)
+            continue;
+        const auto peakLag = peak + parabolicPeakOffset (C (peak - 1), C (peak), C (peak + 1));
+        weightedPeaks += multiple * peakLag;
+        weights += static_cast<double> (multiple * multiple);
+        period = weightedPeaks / weights;
+    }
+    return std::clamp (period, bestLag - maxRefinementLags, bestLag + maxRefinementLags);
+}
 } // namespace
 
 double laggedFrameCorrelation (const std::vector<double>& pulse, int lag)
@@ -72,8 +169,9 @@ TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop,
 
     auto& C = result.correlations;
     C.assign (static_cast<std::size_t> (std::max (2 * maxLag + 2, 1)), 0.0);
+    const auto firstCorrelated = std::max (minLag / 2, shortestLag);
     const auto lastCorrelated = std::min (2 * maxLag, frameCount - 1);
-    for (int lag = std::max (minLag / 2, shortestLag); lag <= lastCorrelated; ++lag)
+    for (int lag = firstCorrelated; lag <= lastCorrelated; ++lag)
     {
         if (lag % lagsPerCancelPoll == 0)
             throwIfCancelled (isCancelled);
@@ -108,7 +206,10 @@ TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop,
     }
 
     if (bestLag > 0 && result.bestCorrelation > minBestCorrelation)
-        result.bpm = fr * 60.0 / bestLag;
+    {
+        CorrelationAtLag correlationAt (pulse, C, firstCorrelated, lastCorrelated);
+        result.bpm = fr * 60.0 / refinedPeriod (correlationAt, bestLag, frameCount);
+    }
 
     if (result.bpm > 0.0)
     {

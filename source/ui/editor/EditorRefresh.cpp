@@ -32,6 +32,17 @@ constexpr int infoBoxHeight = 68;
 
 const char* const settingsUpdatedText = "Settings updated - click GENERATE to apply. Existing MIDI stays ready.";
 
+// The mood tag with the highest score; the earlier one in the list on a tie.
+// `moods` is not empty.
+const quorelle::MoodTag& strongestMood (const std::vector<quorelle::MoodTag>& moods)
+{
+    const auto* strongest = &moods.front();
+    for (const auto& mood : moods)
+        if (mood.score > strongest->score)
+            strongest = &mood;
+    return *strongest;
+}
+
 // Whether the settings of the moment would compose something other than the
 // shown result. Deviation, identity, the variation dimensions and the loop flag
 // only shape a variation of it, so they take no part; the three continuous
@@ -345,7 +356,7 @@ void QuorelleEditor::showSources()
     panel.lengthText = "Length: " + juce::String (bars) + " bars" + extra + " (" +
                        juce::String (analysis.meterNumerator) + "/" + juce::String (analysis.meterDenominator) + ")";
     panel.moodText =
-        analysis.moods.empty() ? juce::String ("Mood: Follow Source") : "Mood: " + analysis.moods.front().tag;
+        analysis.moods.empty() ? juce::String ("Mood: Follow Source") : "Mood: " + strongestMood (analysis.moods).tag;
     panel.repaint();
 }
 

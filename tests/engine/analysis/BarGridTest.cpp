@@ -1,6 +1,7 @@
 #include "engine/analysis/BarGrid.h"
-#include "engine/timeline/TempoMeter.h"
 #include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/import/MidiImport.h"
+#include "engine/timeline/TempoMeter.h"
 #include "support/FailureText.h"
 #include "support/SourceFixtures.h"
 
@@ -91,6 +92,25 @@ INSTANTIATE_TEST_SUITE_P (
                    3,
                    4 },
         GridCase { "eventsPastTheEnd", { makeMeterEvent (3840, 2, 1) }, 3840, { { 0, 3840, 4, 960 } }, 4, 4 },
+        // Less than a grid cell (40 ticks in 4/4, 35 in 7/8) past a bar line
+        // belongs to the bar before it; a whole cell is a bar of its own.
+        GridCase { "fourTicksPastTheLine", {}, 7680 + 4, { { 0, 3840, 4, 960 }, { 3840, 7684, 4, 960 } }, 4, 4 },
+        GridCase { "lessThanACellPast", {}, 7680 + 39, { { 0, 3840, 4, 960 }, { 3840, 7719, 4, 960 } }, 4, 4 },
+        GridCase { "oneCellPast",
+                   {},
+                   7680 + 40,
+                   { { 0, 3840, 4, 960 }, { 3840, 7680, 4, 960 }, { 7680, 7720, 4, 960 } },
+                   4,
+                   4 },
+        GridCase { "sevenEightTail", { makeMeterEvent (0, 7, 3) }, 3360 + 34, { { 0, 3394, 7, 480 } }, 7, 8 },
+        GridCase { "sevenEightCell",
+                   { makeMeterEvent (0, 7, 3) },
+                   3360 + 35,
+                   { { 0, 3360, 7, 480 }, { 3360, 3395, 7, 480 } },
+                   7,
+                   8 },
+        // A meter change a few ticks before the end starts no bar either.
+        GridCase { "meterChangeAtTheEnd", { makeMeterEvent (3840, 3, 2) }, 3840 + 4, { { 0, 3844, 4, 960 } }, 4, 4 },
         GridCase { "noLength", {}, 0, {}, 4, 4 }),
     [] (const ::testing::TestParamInfo<GridCase>& testCase) { return std::string (testCase.param.name); });
 
@@ -119,7 +139,9 @@ TEST_P (BarCapacity, HoldsAt2048Bars)
 
 INSTANTIATE_TEST_SUITE_P (Table, BarCapacity,
                           ::testing::Values (CapacityCase { 2048 * 240, 2048, "" },
-                                             CapacityCase { 2048 * 240 + 1, 0, "Meter map exceeds analysis capacity." },
+                                             // Two ticks are less than a 1/16 bar's cell of 2.5 ticks.
+                                             CapacityCase { 2048 * 240 + 2, 2048, "" },
+                                             CapacityCase { 2048 * 240 + 3, 0, "Meter map exceeds analysis capacity." },
                                              CapacityCase { 2049 * 240, 0, "Meter map exceeds analysis capacity." }));
 
 MetaEvent rawMeter (std::int64_t tick, std::vector<juce::uint8> data)
@@ -182,6 +204,58 @@ TEST (BarGrid, LocatesTicksInBarsAndCells)
     EXPECT_EQ (cellInBar (bars[2], 5000 + 35), 1);
     EXPECT_EQ (cellInBar (bars[4], 99999), 95);
 }
+
+struct EndMarkerCase
+{
+    int division;
+    std::uint32_t endPastTheLine; // file ticks after the last bar line
+    std::size_t bars;
+    double lastBarBeats; // the last bar's span in beats
+};
+
+class EndOfTrackMarker : public ::testing::TestWithParam<EndMarkerCase>
+{
+};
+
+// Eight bars of quarter notes in a file whose tracks end at the eighth bar
+// line or a little later, read through the MIDI reader at its division.
+TEST_P (EndOfTrackMarker, MakesNoBarOfItsOwn)
+{
+    const auto& c = GetParam();
+    const auto quarter = static_cast<std::uint32_t> (c.division);
+    const auto end = 8 * 4 * quarter + c.endPastTheLine;
+    test::TrackBuilder conductor;
+    conductor.tempo (0, 500000).timeSignature (0, 4, 2).meta (end, 0x2f, {});
+    test::TrackBuilder notes;
+    for (std::uint32_t beat = 0; beat < 32; ++beat)
+        notes.note (beat * quarter, beat * quarter + quarter / 2, 1, 60, 100);
+    notes.meta (end, 0x2f, {});
+    const auto bytes =
+        test::SmfBuilder (c.division).chunk ("MTrk", conductor.body (false)).chunk ("MTrk", notes.body (false)).bytes();
+    Source source;
+    source.kind = midiSourceKind;
+    readMidiSource (bytes.data(), bytes.size(), source, 0.0, {});
+
+    const auto dna = analyseTrackDna ({ source }, 0.0, -1);
+    ASSERT_EQ (dna.bars.size(), c.bars);
+    const auto& last = dna.bars.back();
+    EXPECT_EQ (last.end, dna.length);
+    EXPECT_DOUBLE_EQ (static_cast<double> (last.end - last.start) / static_cast<double> (last.ticksPerBeat),
+                      c.lastBarBeats);
+    // Bars 0, 4 and (when it exists) 8 start phrases.
+    auto phrases = c.bars > 8 ? std::vector<std::int64_t> { 0, 15360, 30720 } : std::vector<std::int64_t> { 0, 15360 };
+    phrases.push_back (dna.length);
+    EXPECT_EQ (dna.phraseStarts, phrases);
+}
+
+// One file tick at division 256 is 3.75 ticks, rounded to 4; half a beat past
+// the line is a genuinely partial last bar.
+INSTANTIATE_TEST_SUITE_P (Table, EndOfTrackMarker,
+                          ::testing::Values (EndMarkerCase { 960, 0, 8, 4.0 },
+                                             EndMarkerCase { 960, 1, 8, 4.0 + 1.0 / 960.0 },
+                                             EndMarkerCase { 256, 0, 8, 4.0 },
+                                             EndMarkerCase { 256, 1, 8, 4.0 + 4.0 / 960.0 },
+                                             EndMarkerCase { 960, 480, 9, 0.5 }, EndMarkerCase { 256, 128, 9, 0.5 }));
 
 TEST (BarGrid, RegisterBandsOfSevenSemitones)
 {

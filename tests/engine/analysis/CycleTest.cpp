@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <utility>
+
 namespace quorelle
 {
 namespace
@@ -123,9 +127,86 @@ TEST (Cycle, DrumsAloneLoopFromTheOnsetProfile)
     EXPECT_TRUE (dna.cycleRoots.empty());
     EXPECT_EQ (dna.cycleSteps, TrackDna().cycleSteps);
     EXPECT_EQ (dna.architecture, 1);
-    // Eight onsets a bar: the lag of 12 cells matches seven pairs.
+    // Eight onsets a bar: the lag of 12 cells matches seven pairs, and the
+    // profile repeats itself there (924 / 1056 of its zero-lag sum, capped).
     EXPECT_EQ (dna.loopTicks, 480);
-    EXPECT_DOUBLE_EQ (dna.grooveConfidence, 0.7);
+    EXPECT_DOUBLE_EQ (dna.grooveConfidence, 0.72);
+}
+
+struct RepetitionCase
+{
+    const char* name;
+    std::vector<std::pair<std::int64_t, int>> hitsInBar; // tick and velocity
+    std::int64_t loopTicks;
+    double lowest;
+    double highest;
+};
+
+class GrooveRepetition : public ::testing::TestWithParam<RepetitionCase>
+{
+};
+
+// Four bars of drums alone: the groove says how much the onset profile
+// repeats at its loop lag, not how busy it is.
+TEST_P (GrooveRepetition, MeasuresTheProfileAgainstItselfAtTheLoopLag)
+{
+    const auto& c = GetParam();
+    std::vector<Note> notes;
+    for (std::int64_t bar = 0; bar < 4; ++bar)
+        for (const auto& [tick, velocity] : c.hitsInBar)
+            notes.push_back (note (bar * 3840 + tick, bar * 3840 + tick + 20, 36, velocity, 10));
+    const auto dna = analyseTrackDna ({ midiSource (notes) }, 0.0, -1);
+    EXPECT_EQ (dna.loopTicks, c.loopTicks);
+    EXPECT_GE (dna.grooveConfidence, c.lowest);
+    EXPECT_LE (dna.grooveConfidence, c.highest);
+    EXPECT_EQ (moodNamed (dna, "Hypnotic") != nullptr, dna.grooveConfidence > 0.2);
+}
+
+std::vector<std::pair<std::int64_t, int>> everyCell (bool varied)
+{
+    // Velocities from a fixed seed: busy, the same in every bar, but with no
+    // pattern inside the bar.
+    std::mt19937_64 random (7);
+    std::vector<std::pair<std::int64_t, int>> hits;
+    for (std::int64_t cell = 0; cell < 96; ++cell)
+        hits.push_back ({ cell * 40, varied ? 40 + static_cast<int> (random() % 88) : 100 });
+    return hits;
+}
+
+std::vector<std::pair<std::int64_t, int>> beatPattern()
+{
+    // Kick, hat, snare, hat on the 16ths of every beat, accented differently.
+    std::vector<std::pair<std::int64_t, int>> hits;
+    for (std::int64_t beat = 0; beat < 4; ++beat)
+        for (const auto& [at, velocity] :
+             { std::pair<std::int64_t, int> { 0, 120 }, { 240, 50 }, { 480, 90 }, { 720, 50 } })
+            hits.push_back ({ beat * 960 + at, velocity });
+    return hits;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, GrooveRepetition,
+                          ::testing::Values (
+                              // Every cell at one level: nothing deviates from the mean.
+                              RepetitionCase { "flat", everyCell (false), 240, 0.0, 0.0 },
+                              RepetitionCase { "busyWithoutPattern", everyCell (true), 240, 0.0, 0.2 },
+                              // Kick to snare and hat to hat, 12 cells apart, give the largest product.
+                              RepetitionCase { "beatPattern", beatPattern(), 480, 0.72, 0.72 },
+                              // One hit a bar pairs with nothing inside the bar: no lag, no groove.
+                              RepetitionCase { "oneHitABar", { { 0, 100 } }, 1440, 0.0, 0.0 }),
+                          [] (const ::testing::TestParamInfo<RepetitionCase>& testCase)
+                          { return std::string (testCase.param.name); });
+
+TEST (Cycle, FlatAudioOnsetsGiveNoGroove)
+{
+    auto frames = framesOver (8.0);
+    for (auto& frame : frames)
+    {
+        frame.onset = 0.5f;
+        frame.rms = 0.2f;
+    }
+    const auto dna = analyseTrackDna ({ audioSource (frames, 8.0) }, 0.0, -1);
+    EXPECT_EQ (dna.grooveConfidence, 0.0);
+    EXPECT_EQ (moodNamed (dna, "Hypnotic"), nullptr);
 }
 
 struct RhythmLoopCase

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 namespace quorelle
 {
@@ -43,12 +45,93 @@ TEST_P (Swing, LateOffBeatsAgainstStraightOnes)
     EXPECT_NEAR (dna.swing, c.swing, 1e-12);
 }
 
-// Cell 6 is straight (tick 240), cell 8 late (tick 320); notes on the beat count for neither.
+// Cell 6 is straight (tick 240), cell 8 late (tick 320); notes on the beat
+// count for neither. Late notes alone read a triplet feel, just below 2/3.
 INSTANTIATE_TEST_SUITE_P (Table, Swing,
                           ::testing::Values (SwingCase { { 0 }, 0.5 },
-                                             SwingCase { { 80 }, 0.5 + 8.0 / (8.0 + 1e-6) * 0.14 },
-                                             SwingCase { { 0, 80 }, 0.5 + 8.0 / (16.0 + 1e-6) * 0.14 },
+                                             SwingCase { { 80 }, 0.5 + 8.0 / (8.0 + 1e-6) / 6.0 },
+                                             SwingCase { { 0, 80 }, 0.5 + 8.0 / (16.0 + 1e-6) / 6.0 },
                                              SwingCase { { -240 }, 0.5 }));
+
+struct FeelCase
+{
+    const char* name;
+    int numerator;
+    int denominatorPower;
+    std::vector<std::int64_t> inBeat; // ticks of each beat's notes from the beat
+    double swing;
+};
+
+class SwingInAnyMeter : public ::testing::TestWithParam<FeelCase>
+{
+};
+
+// Four bars of the meter with the same notes in every beat (the meter's own
+// beat: a quarter in x/4, an eighth in x/8).
+TEST_P (SwingInAnyMeter, ReadsTheEighthsOrTheSixteenthsOfTheBeat)
+{
+    const auto& c = GetParam();
+    const std::int64_t beatTicks = 3840 >> c.denominatorPower;
+    std::vector<Note> notes;
+    for (std::int64_t beat = 0; beat < 4 * c.numerator; ++beat)
+        for (const auto at : c.inBeat)
+            notes.push_back (note (beat * beatTicks + at, beat * beatTicks + at + 60, 60));
+    const auto meter =
+        makeMeterEvent (0, static_cast<std::uint8_t> (c.numerator), static_cast<std::uint8_t> (c.denominatorPower));
+    const auto dna = analyseTrackDna ({ midiSource (notes, { meter }) }, 0.0, -1);
+    EXPECT_NEAR (dna.swing, c.swing, 1e-12);
+}
+
+// Swung notes read at least 0.57 and straight ones at most 0.52. A late eighth
+// at 62.5 % of a quarter beat is tick 600 (cell 15 of the beat's 24), at 66 %
+// tick 634 (cell 15), at 2/3 tick 640 (cell 16).
+const double allLate = 1.0 / (1.0 + 1e-6 / 4.0) / 6.0; // four late cells per bar
+INSTANTIATE_TEST_SUITE_P (
+    Table, SwingInAnyMeter,
+    ::testing::Values (
+        FeelCase { "eighths swung 62.5 %", 4, 2, { 0, 600 }, 0.5 + allLate },
+        FeelCase { "eighths swung 66 %", 4, 2, { 0, 634 }, 0.5 + allLate },
+        FeelCase { "eighths in triplets", 4, 2, { 0, 640 }, 0.5 + allLate },
+        FeelCase { "straight eighths", 4, 2, { 0, 480 }, 0.5 },
+        // The sixteenth level holds eight late cells, the eighths four straight ones.
+        FeelCase { "sixteenths in triplets", 4, 2, { 0, 320, 480, 800 }, 0.5 + 8.0 / (8.0 + 1e-6) / 6.0 },
+        FeelCase { "straight sixteenths", 4, 2, { 0, 240, 480, 720 }, 0.5 },
+        // 3/4: the beat spans 32 cells, its late eighth cells 20 and 21.
+        FeelCase { "waltz with eighths swung 66 %", 3, 2, { 0, 634 }, 0.5 + 3.0 / (3.0 + 1e-6) / 6.0 },
+        FeelCase { "waltz with straight eighths", 3, 2, { 0, 480 }, 0.5 },
+        // 6/4: 16 cells a beat; the late eighth lands in cell 10.
+        FeelCase { "6/4 with eighths swung 66 %", 6, 2, { 0, 634 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0 },
+        // A jig's eighths are the beats of 6/8 itself: no off-beat at all.
+        FeelCase { "straight 6/8 jig", 6, 3, { 0 }, 0.5 },
+        FeelCase { "6/8 with swung sixteenths", 6, 3, { 0, 300 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0 },
+        // 12/8: its eighth beat spans 8 cells, a late 16th sits in cell 5;
+        // the 32nds of the beat have no cell to be late in and give no evidence.
+        FeelCase {
+            "12/8 with swung sixteenths among 32nds", 12, 3, { 0, 120, 300, 360 }, 0.5 + 12.0 / (12.0 + 1e-6) / 6.0 },
+        // Five beats do not divide the 96 cells of a bar.
+        FeelCase { "5/4 with eighths swung 66 %", 5, 2, { 0, 634 }, 0.5 }),
+    [] (const auto& testInfo)
+    {
+        std::string name;
+        for (const auto* c = testInfo.param.name; *c != 0; ++c)
+            name += std::isalnum (static_cast<unsigned char> (*c)) ? *c : '_';
+        return name;
+    });
+
+// A one-beat pick-up bar places its beat in all 96 cells: read on its own
+// grid, it swings like the bars after it.
+TEST (SwingInAnyMeter, ABarOfAnotherMeterIsReadOnItsOwnBeats)
+{
+    std::vector<Note> notes { note (0, 60, 60), note (634, 694, 60) };
+    for (std::int64_t beat = 0; beat < 8; ++beat)
+        for (const auto at : { 0, 634 })
+            notes.push_back (note (960 + beat * 960 + at, 960 + beat * 960 + at + 60, 60));
+    const auto dna =
+        analyseTrackDna ({ midiSource (notes, { makeMeterEvent (0, 1, 2), makeMeterEvent (960, 4, 2) }) }, 0.0, -1);
+    ASSERT_EQ (dna.bars.size(), 3u);
+    EXPECT_EQ (dna.bars[0].beats, 1);
+    EXPECT_NEAR (dna.swing, 2.0 / 3.0, 1e-5);
+}
 
 TEST (NoteFlow, DensityUsesRealDivision)
 {

@@ -88,9 +88,12 @@ TEST (Moods, MidiAloneHasNoAudioMoods)
 
 TEST (Moods, SpaciousFromDensityWhenNotesAreShort)
 {
-    // Eight onsets per beat: 1 / (8 + 3) is too little.
+    // Eight onsets per beat: 1 / (8 + 3) is too little to be tagged.
     const auto busy = analyseTrackDna ({ midiSource (test::evenNotes (64, 120, 60, 60)) }, 0.0, -1);
-    EXPECT_TRUE (busy.moods.empty() || busy.moods[0].tag != "Spacious");
+    ASSERT_EQ (busy.moods.size(), 1u);
+    EXPECT_EQ (busy.moods[0].tag, "Hypnotic");
+    EXPECT_EQ (busy.moods[0].score, 0.78f);
+    EXPECT_LT (1.0 / (busy.density + 3.0), 0.1);
     const auto sparse = analyseTrackDna ({ midiSource ({ note (0, 480, 60), note (3840, 4320, 60) }) }, 0.0, -1);
     ASSERT_FALSE (sparse.moods.empty());
     EXPECT_EQ (sparse.moods.back().tag, "Spacious");

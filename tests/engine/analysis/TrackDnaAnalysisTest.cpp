@@ -82,7 +82,7 @@ TEST (TrackDnaAnalysis, PinnedResultOfALoop)
     EXPECT_DOUBLE_EQ (dna.modeConfidence, 0.48908612501242776);
     EXPECT_EQ (dna.loopTicks, 480);
     EXPECT_EQ (dna.grooveConfidence, 1.0);
-    EXPECT_DOUBLE_EQ (dna.swing, 0.53405402877597552);
+    EXPECT_DOUBLE_EQ (dna.swing, 0.53554499889225715);
     EXPECT_EQ (dna.density, 9.25);
     EXPECT_DOUBLE_EQ (dna.meanDuration, 1.0196078431372551);
     EXPECT_DOUBLE_EQ (dna.harmonyStrength, 0.47014931589365005);

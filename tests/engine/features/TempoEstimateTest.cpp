@@ -34,20 +34,75 @@ TEST (TempoEstimate, LaggedCorrelationOfAPeriodicPulseIsOneAtItsPeriod)
     EXPECT_EQ (laggedFrameCorrelation (std::vector<double> (50, 0.0), 10), 0.0);
 }
 
-// Lag tempos at hop 512 lie 22050 x 60 / 512 / L apart: the estimate is the
-// tempo of one of the two lags around the true one. The durations are chosen
-// so that no loop of 1..32 bars snaps the estimate.
-TEST (TempoEstimate, ClickTracksReadWithinTheLagGrid)
+// Onset frames of a pulse of `bpm` at `hop`: on every beat a bump two frames
+// wide on each side of its exact place, which falls between whole frames as
+// the beats of a render do.
+std::vector<FeatureFrame> pulseFrames (double bpm, int hop, double seconds)
 {
-    const auto framesPerMinute = 22050.0 * 60.0 / 512.0;
-    for (const auto bpm : { 90.0, 120.0, 150.0 })
+    const auto framesPerSecond = 22050.0 / hop;
+    std::vector<FeatureFrame> frames (static_cast<std::size_t> (seconds * framesPerSecond));
+    const auto framesPerBeat = framesPerSecond * 60.0 / bpm;
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        const auto position = static_cast<double> (i) / framesPerBeat;
+        const auto framesFromBeat = std::abs (position - std::round (position)) * framesPerBeat;
+        const auto bump = static_cast<float> (std::max (1.0 - framesFromBeat / 2.0, 0.0));
+        frames[i].time = static_cast<double> (i) / framesPerSecond;
+        frames[i].onset = bump;
+        frames[i].lowOnset = 0.5f * bump;
+    }
+    return frames;
+}
+
+// A whole lag at hop 512 is a tempo step of about 5 BPM near 120 (117.45 or
+// 123.05), at hop 2048 one of about 20 BPM: the estimate has to lie between
+// the lags. The lengths take every hop and are no loop of 1..32 bars that
+// would snap the estimate.
+TEST (TempoEstimate, PulsesReadBetweenWholeLagsAtEveryHop)
+{
+    const std::pair<int, double> hops[] = { { 512, 73.0 }, { 1024, 151.0 }, { 2048, 271.0 } };
+    for (const auto& [hop, seconds] : hops)
+        for (const auto bpm : { 120.0, 117.45, 123.0, 97.3, 84.1, 141.7 })
+        {
+            SCOPED_TRACE (testing::Message() << bpm << " BPM at hop " << hop);
+            const auto estimate = estimateTempo (pulseFrames (bpm, hop, seconds), hop, seconds, {});
+            EXPECT_NEAR (estimate.bpm, bpm, 0.005 * bpm);
+            if (bpm == 120.0)
+            {
+                EXPECT_NEAR (estimate.bpm, 120.0, 0.3);
+            }
+        }
+}
+
+// The refinement moves only the estimate: the lag search keeps its scores and
+// correlations, which the confidence and the host's test are made of.
+TEST (TempoEstimate, RefiningKeepsTheScoresOfTheWholeLags)
+{
+    const auto frames = pulseFrames (120.0, 512, 61.0);
+    const auto estimate = estimateTempo (frames, 512, 61.0, {});
+    std::vector<double> pulse;
+    for (const auto& frame : frames)
+        pulse.push_back (frame.onset + 0.6 * frame.lowOnset);
+    // 43.07 frames per second: the whole lags around 120 BPM are 21 and 22.
+    EXPECT_TRUE (estimate.bestCorrelation == laggedFrameCorrelation (pulse, 21) ||
+                 estimate.bestCorrelation == laggedFrameCorrelation (pulse, 22));
+    for (const auto lag : { 6, 21, 22, 43, 94 })
+        EXPECT_EQ (estimate.correlations[static_cast<std::size_t> (lag)], laggedFrameCorrelation (pulse, lag)) << lag;
+    EXPECT_EQ (estimate.correlations.size(), 2u * 47u + 2u);
+}
+
+// Rendered clicks through the whole import, at hop 512.
+TEST (TempoEstimate, ClickTracksReadWithinHalfAPercent)
+{
+    for (const auto bpm : { 90.0, 120.0, 150.0, 117.45, 123.0, 97.3 })
     {
         SCOPED_TRACE (bpm);
         const auto source = importPcm (test::clickTrack (bpm, 30.0, 22050.0), 0.0);
-        const auto lag = framesPerMinute / bpm;
-        const auto slower = framesPerMinute / std::ceil (lag);
-        const auto faster = framesPerMinute / std::floor (lag);
-        EXPECT_TRUE (source.estimatedTempo == slower || source.estimatedTempo == faster) << source.estimatedTempo;
+        EXPECT_NEAR (source.estimatedTempo, bpm, 0.005 * bpm);
+        if (bpm == 120.0)
+        {
+            EXPECT_NEAR (source.estimatedTempo, 120.0, 0.3);
+        }
         EXPECT_EQ (source.hostTempo, 0.0);
         EXPECT_EQ (source.tempo, source.estimatedTempo);
         EXPECT_GT (source.tempoConfidence, 0.3);
@@ -70,6 +125,12 @@ TEST (TempoEstimate, TheCallersTempoWinsAndSetsTheConfidence)
     EXPECT_EQ (agreeing.tempo, 128.0);
     EXPECT_EQ (agreeing.hostTempo, 128.0);
     EXPECT_GE (agreeing.tempoConfidence, 0.65);
+
+    // The whole lags around 120 BPM read 2.1 % away from it: the refined
+    // estimate agrees with a host at 120.
+    const auto at120 = importPcm (test::clickTrack (120.0, 20.0, 22050.0), 120.0);
+    EXPECT_EQ (at120.tempo, 120.0);
+    EXPECT_GE (at120.tempoConfidence, 0.65);
 
     const auto disagreeing = importPcm (clicks, 100.0);
     EXPECT_EQ (disagreeing.tempo, 100.0);

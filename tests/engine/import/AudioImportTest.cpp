@@ -1,6 +1,6 @@
 #include "engine/import/AudioSourceAnalysis.h"
-#include "engine/support/SourceFile.h"
 #include "engine/import/SourceImport.h"
+#include "engine/support/SourceFile.h"
 #include "engine/timeline/Timeline.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
@@ -123,7 +123,8 @@ TEST (AudioImport, GoldenFramesOfAFixedFixture)
     const auto source = importSource (folder.write ("golden.wav", test::wavBytes (phrase (44100.0, 2), 24)), 0.0, {});
     EXPECT_EQ (framesDigest (source),
                juce::String ("d8bdf4a1ed93c6157554ae26f097e359a6ae78bd4ccf7b2c3dad81d199d021a7"));
-    EXPECT_EQ (source.estimatedTempo, 22050.0 * 60.0 / 512.0 / 22.0);
+    // The 120 BPM clicks read between the whole lags 21 and 22 (123.05 and 117.45 BPM).
+    EXPECT_EQ (source.estimatedTempo, 119.96497266430769);
     EXPECT_DOUBLE_EQ (source.tempoConfidence, 0.46135664485141609);
     EXPECT_DOUBLE_EQ (source.harmonicRatio, 0.78895570299641282);
     EXPECT_DOUBLE_EQ (source.energy, 0.14888230414022971);

@@ -159,6 +159,17 @@ TEST (EditorRefresh, TheSourcePanelTextsFollowTheAnalysis)
           },
           "3 ALIGNED SOURCES", "a.mid  /  b.mid  /  c.mid   [Exact MIDI DNA]", "Key: A (60%)", "BPM: 97.3",
           "Length: 0 bars (4/4)", "Mood: Follow Source" },
+        { "the strongest mood, the earlier of two equal ones",
+          []
+          {
+              auto state = oneHostTimedAudioSource();
+              state.analysis.moods = { { "Hypnotic", "repeats", 0.3f },
+                                       { "Spacious", "long notes", 0.5f },
+                                       { "Deep", "dark", 0.5f } };
+              return state;
+          },
+          "Pulse.wav", "Pulse.wav   [HPSS Audio DNA]", "Key: A Minor (85%)", "BPM: 124.0 (Host)",
+          "Length: 4 bars (3/4)", "Mood: Spacious" },
         { "one bar shorter than a beat",
           []
           {

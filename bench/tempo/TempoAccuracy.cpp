@@ -1,0 +1,673 @@
+// Reads a set of rendered drum, piano and mixed pieces of known tempo, meter and
+// swing through the whole import and analysis, and prints how many tempo
+// estimates lie within 0.5 %, 1 % and 4 % of the truth (and of the truth, half
+// or twice it), the swing read from the audio at the estimated and at the true
+// tempo and from the same notes as a MIDI file, and how many grooves sit at
+// the cap. A measurement program, run by hand; it takes a few minutes:
+//
+//   quorelle_tempo_accuracy [--threads N] [--cases FILE.tsv]
+//
+// Every piece comes from a fixed seed, so two builds read the same audio.
+
+#include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/import/MidiImport.h"
+#include "engine/import/SourceImport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double rateHz = 22050.0;
+constexpr double twoPi = 6.283185307179586;
+
+enum class Voice
+{
+    kick,
+    snare,
+    hat,
+    openHat,
+    piano,
+    bass
+};
+
+struct Hit
+{
+    double beat; // quarter notes from the start
+    Voice voice;
+    int pitch;
+    double beats; // sounding length
+    double level;
+};
+
+struct Pattern
+{
+    const char* name;
+    int quartersTimesTwo; // bar length in eighths
+    bool swung;
+    void (*bar) (int index, std::mt19937_64& random, std::vector<Hit>& hits);
+};
+
+const int chords[4][4] = { { 48, 60, 64, 67 }, { 45, 57, 60, 64 }, { 41, 57, 60, 65 }, { 43, 55, 59, 62 } };
+
+double uniform (std::mt19937_64& random)
+{
+    return static_cast<double> (random() >> 11) * 0x1.0p-53;
+}
+
+void add (std::vector<Hit>& hits, double beat, Voice voice, double level, int pitch = 0, double beats = 0.0)
+{
+    hits.push_back ({ beat, voice, pitch, beats, level });
+}
+
+void rockDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    for (const auto b : { 0.0, 2.0, 2.5 })
+        add (h, b, Voice::kick, 1.0);
+    for (const auto b : { 1.0, 3.0 })
+        add (h, b, Voice::snare, 0.9);
+    for (int i = 0; i < 8; ++i)
+        add (h, i * 0.5, Voice::hat, i % 2 == 0 ? 0.6 : 0.4);
+}
+
+void fourDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    for (int b = 0; b < 4; ++b)
+    {
+        add (h, b, Voice::kick, 1.0);
+        add (h, b + 0.5, Voice::openHat, 0.5);
+    }
+    add (h, 1.0, Voice::snare, 0.7);
+    add (h, 3.0, Voice::snare, 0.7);
+}
+
+void breakDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    for (const auto b : { 0.0, 0.75, 2.5 })
+        add (h, b, Voice::kick, 1.0);
+    add (h, 1.0, Voice::snare, 0.9);
+    add (h, 3.0, Voice::snare, 0.9);
+    add (h, 3.75, Voice::snare, 0.3);
+    for (int i = 0; i < 16; ++i)
+        add (h, i * 0.25, Voice::hat, i % 2 == 0 ? 0.5 : 0.25);
+}
+
+void swungDrums (std::vector<Hit>& h, double late)
+{
+    add (h, 0.0, Voice::kick, 1.0);
+    add (h, 2.0, Voice::kick, 1.0);
+    add (h, 1.0, Voice::snare, 0.9);
+    add (h, 3.0, Voice::snare, 0.9);
+    for (int b = 0; b < 4; ++b)
+    {
+        add (h, b, Voice::hat, 0.6);
+        add (h, b + late, Voice::hat, 0.45);
+    }
+}
+
+void shuffleDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    swungDrums (h, 2.0 / 3.0);
+}
+
+void swing625Drums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    swungDrums (h, 0.625);
+}
+
+void swing16Drums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    add (h, 0.0, Voice::kick, 1.0);
+    add (h, 2.0, Voice::kick, 1.0);
+    add (h, 1.0, Voice::snare, 0.9);
+    add (h, 3.0, Voice::snare, 0.9);
+    for (int e = 0; e < 8; ++e)
+    {
+        add (h, e * 0.5, Voice::hat, 0.55);
+        add (h, e * 0.5 + 0.5 * 2.0 / 3.0, Voice::hat, 0.35);
+    }
+}
+
+void waltzDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    add (h, 0.0, Voice::kick, 1.0);
+    add (h, 1.0, Voice::snare, 0.6);
+    add (h, 2.0, Voice::snare, 0.6);
+    for (int i = 0; i < 6; ++i)
+        add (h, i * 0.5, Voice::hat, i % 2 == 0 ? 0.5 : 0.3);
+}
+
+void jigDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    add (h, 0.0, Voice::kick, 1.0);
+    add (h, 1.5, Voice::snare, 0.7);
+    for (int i = 0; i < 6; ++i)
+        add (h, i * 0.5, Voice::hat, i % 3 == 0 ? 0.6 : 0.35);
+}
+
+void halfTimeDrums (int, std::mt19937_64&, std::vector<Hit>& h)
+{
+    add (h, 0.0, Voice::kick, 1.0);
+    add (h, 1.5, Voice::kick, 0.7);
+    add (h, 2.0, Voice::snare, 1.0);
+    for (int b = 0; b < 4; ++b)
+        add (h, b, Voice::hat, 0.5);
+}
+
+void chordAt (std::vector<Hit>& h, int bar, double beat, double beats, double level)
+{
+    for (int k = 0; k < 4; ++k)
+        add (h, beat, k == 0 ? Voice::bass : Voice::piano, level * (k == 0 ? 0.8 : 0.5), chords[bar % 4][k], beats);
+}
+
+void pianoChords (int bar, std::mt19937_64&, std::vector<Hit>& h)
+{
+    for (int b = 0; b < 4; ++b)
+        for (int k = 1; k < 4; ++k)
+            add (h, b, Voice::piano, b == 0 ? 0.6 : 0.45, chords[bar % 4][k], 0.9);
+    add (h, 0.0, Voice::bass, 0.8, chords[bar % 4][0], 1.9);
+    add (h, 2.0, Voice::bass, 0.7, chords[bar % 4][0], 1.9);
+}
+
+void pianoArpeggio (int bar, std::mt19937_64&, std::vector<Hit>& h)
+{
+    const int order[] = { 1, 2, 3, 2 };
+    for (int i = 0; i < 8; ++i)
+        add (h, i * 0.5, Voice::piano, i % 2 == 0 ? 0.55 : 0.4, chords[bar % 4][order[i % 4]] + 12 * (i / 4), 0.5);
+    add (h, 0.0, Voice::bass, 0.8, chords[bar % 4][0], 3.9);
+}
+
+void pianoSwing (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    chordAt (h, bar, 0.0, 1.8, 0.8);
+    chordAt (h, bar, 2.0, 1.8, 0.7);
+    for (int b = 0; b < 4; ++b)
+        for (const auto late : { 0.0, 2.0 / 3.0 })
+            add (h, b + late, Voice::piano, late == 0.0 ? 0.55 : 0.4,
+                 chords[bar % 4][1 + static_cast<int> (random() % 3)] + 12, late == 0.0 ? 0.6 : 0.3);
+}
+
+void pianoWaltz (int bar, std::mt19937_64&, std::vector<Hit>& h)
+{
+    add (h, 0.0, Voice::bass, 0.9, chords[bar % 4][0], 0.95);
+    for (const auto b : { 1.0, 2.0 })
+        for (int k = 1; k < 4; ++k)
+            add (h, b, Voice::piano, 0.45, chords[bar % 4][k], 0.9);
+}
+
+void ballad (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    chordAt (h, bar, 0.0, 3.9, 0.6);
+    for (const auto b : { 0.0, 1.5, 2.0, 3.0 })
+        if (b == 0.0 || random() % 3 != 0)
+            add (h, b, Voice::piano, 0.5, chords[bar % 4][1 + static_cast<int> (random() % 3)] + 12, 1.0);
+}
+
+void rockMix (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    rockDrums (bar, random, h);
+    pianoArpeggio (bar, random, h);
+}
+
+void swingMix (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    shuffleDrums (bar, random, h);
+    pianoSwing (bar, random, h);
+}
+
+void jigMix (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    jigDrums (bar, random, h);
+    for (int i = 0; i < 6; ++i)
+        add (h, i * 0.5, Voice::piano, i % 3 == 0 ? 0.55 : 0.4, chords[bar % 4][1 + i % 3] + 12, 0.5);
+    add (h, 0.0, Voice::bass, 0.8, chords[bar % 4][0], 2.9);
+}
+
+// A dense band that changes from bar to bar: 16th hats and a piano on most
+// 16ths, accents, kicks and ghost snares drawn afresh each bar.
+void busyMix (int bar, std::mt19937_64& random, std::vector<Hit>& h)
+{
+    for (int i = 0; i < 16; ++i)
+    {
+        add (h, i * 0.25, Voice::hat, 0.2 + 0.4 * uniform (random));
+        if (random() % 3 != 0)
+            add (h, i * 0.25, Voice::piano, 0.25 + 0.3 * uniform (random),
+                 chords[bar % 4][1 + static_cast<int> (random() % 3)] + 12 * static_cast<int> (random() % 2), 0.25);
+        if (random() % 4 == 0)
+            add (h, i * 0.25, i % 4 == 0 ? Voice::kick : Voice::snare, 0.3 + 0.5 * uniform (random));
+    }
+    add (h, 1.0, Voice::snare, 0.9);
+    add (h, 3.0, Voice::snare, 0.9);
+    add (h, 0.0, Voice::bass, 0.8, chords[bar % 4][0], 3.9);
+}
+
+const Pattern patterns[] = {
+    { "rock", 8, false, rockDrums },         { "four", 8, false, fourDrums },
+    { "break", 8, false, breakDrums },       { "shuffle", 8, true, shuffleDrums },
+    { "swing625", 8, true, swing625Drums },  { "swing16", 8, true, swing16Drums },
+    { "waltz", 6, false, waltzDrums },       { "jig68", 6, false, jigDrums },
+    { "halftime", 8, false, halfTimeDrums }, { "pianochords", 8, false, pianoChords },
+    { "pianoarp", 8, false, pianoArpeggio }, { "pianoswing", 8, true, pianoSwing },
+    { "pianowaltz", 6, false, pianoWaltz },  { "ballad", 8, false, ballad },
+    { "rockmix", 8, false, rockMix },        { "swingmix", 8, true, swingMix },
+    { "jigmix", 6, false, jigMix },          { "busymix", 8, false, busyMix },
+};
+
+double hz (int pitch)
+{
+    return 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
+}
+
+// A decaying sine from `start` with its frequency gliding from `fromHz` to `toHz`.
+void addPartial (std::vector<float>& out, std::size_t start, std::size_t length, double fromHz, double toHz,
+                 double glideSeconds, double amplitude, double decaySeconds, double releaseAt)
+{
+    double phase = 0.0;
+    for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+    {
+        const auto t = static_cast<double> (j) / rateHz;
+        const auto f = toHz + (fromHz - toHz) * std::exp (-t / glideSeconds);
+        phase += twoPi * f / rateHz;
+        auto envelope = amplitude * std::exp (-t / decaySeconds) * std::min (1.0, t / 0.002);
+        if (t > releaseAt)
+            envelope *= std::exp (-(t - releaseAt) / 0.08);
+        out[start + j] += static_cast<float> (envelope * std::sin (phase));
+    }
+}
+
+void addNoise (std::vector<float>& out, std::size_t start, std::size_t length, double amplitude, double decaySeconds,
+               bool highPassed, std::mt19937_64& random)
+{
+    double previous = 0.0;
+    for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+    {
+        const auto t = static_cast<double> (j) / rateHz;
+        const auto white = uniform (random) * 2.0 - 1.0;
+        const auto value = highPassed ? white - previous : white;
+        previous = white;
+        out[start + j] += static_cast<float> (amplitude * std::exp (-t / decaySeconds) * value);
+    }
+}
+
+void render (const Hit& hit, double seconds, double secondsPerBeat, std::vector<float>& out, std::mt19937_64& random)
+{
+    if (seconds < 0.0)
+        return;
+    const auto start = static_cast<std::size_t> (std::llround (seconds * rateHz));
+    const auto span = [] (double s) { return static_cast<std::size_t> (s * rateHz); };
+    const auto level = hit.level;
+    switch (hit.voice)
+    {
+    case Voice::kick:
+        addPartial (out, start, span (0.35), 130.0, 48.0, 0.03, 0.8 * level, 0.15, 1e9);
+        addNoise (out, start, span (0.01), 0.2 * level, 0.004, false, random);
+        break;
+    case Voice::snare:
+        addNoise (out, start, span (0.25), 0.45 * level, 0.07, false, random);
+        addPartial (out, start, span (0.15), 190.0, 180.0, 0.02, 0.35 * level, 0.04, 1e9);
+        break;
+    case Voice::hat:
+        addNoise (out, start, span (0.08), 0.3 * level, 0.02, true, random);
+        break;
+    case Voice::openHat:
+        addNoise (out, start, span (0.3), 0.25 * level, 0.09, true, random);
+        break;
+    case Voice::piano:
+    case Voice::bass:
+    {
+        const auto f0 = hz (hit.pitch);
+        const auto held = hit.beats * secondsPerBeat;
+        const auto tail = std::min (held + 0.3, 2.5);
+        const auto decay = std::clamp (2.0 * std::pow (220.0 / f0, 0.6), 0.3, 3.0);
+        const int partials = hit.voice == Voice::bass ? 3 : 7;
+        for (int n = 1; n <= partials; ++n)
+        {
+            const auto f = n * f0 * std::sqrt (1.0 + 0.0004 * n * n);
+            if (f > 8000.0)
+                break;
+            addPartial (out, start, span (tail), f, f, 1.0, 0.25 * level / std::pow (n, 1.3),
+                        decay / (1.0 + 0.3 * (n - 1)), held);
+        }
+        if (hit.voice == Voice::piano)
+            addNoise (out, start, span (0.006), 0.04 * level, 0.002, true, random);
+        break;
+    }
+    }
+}
+
+struct Case
+{
+    std::string name;
+    const Pattern* pattern;
+    double bpm;
+    double seconds;
+    double jitterSeconds;
+    std::uint64_t seed;
+};
+
+struct TimedHit
+{
+    Hit hit;
+    double seconds;
+};
+
+// Every note of the piece at its time, played loosely when the case says so.
+std::vector<TimedHit> performance (const Case& c, std::mt19937_64& random)
+{
+    std::normal_distribution<double> jitter (0.0, 1.0);
+    std::vector<TimedHit> played;
+    const auto secondsPerBeat = 60.0 / c.bpm;
+    const auto barBeats = c.pattern->quartersTimesTwo / 2.0;
+    for (int bar = 0; bar * barBeats * secondsPerBeat < c.seconds; ++bar)
+    {
+        std::vector<Hit> hits;
+        c.pattern->bar (bar, random, hits);
+        for (const auto& hit : hits)
+        {
+            auto at = (bar * barBeats + hit.beat) * secondsPerBeat;
+            auto shaped = hit;
+            if (c.jitterSeconds > 0.0)
+            {
+                at += c.jitterSeconds * jitter (random);
+                shaped.level *= 0.8 + 0.4 * uniform (random);
+            }
+            if (at >= 0.0 && at < c.seconds)
+                played.push_back ({ shaped, at });
+        }
+    }
+    return played;
+}
+
+std::vector<float> renderCase (const Case& c)
+{
+    std::vector<float> out (static_cast<std::size_t> (c.seconds * rateHz), 0.0f);
+    std::mt19937_64 random (c.seed);
+    for (const auto& played : performance (c, random))
+        render (played.hit, played.seconds, 60.0 / c.bpm, out, random);
+    float peak = 1e-9f;
+    for (const auto v : out)
+        peak = std::max (peak, std::abs (v));
+    for (auto& v : out)
+        v *= 0.7f / peak;
+    return out;
+}
+
+// The same performance as a MIDI file at 960 ticks per quarter: drums on
+// channel 10, the pitched notes on channel 1, with the piece's tempo and meter.
+quorelle::Source midiOf (const Case& c)
+{
+    std::mt19937_64 random (c.seed);
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (static_cast<int> (std::llround (60e6 / c.bpm))), 0.0);
+    const auto eighths = c.pattern->quartersTimesTwo;
+    track.addEvent (eighths == 6 && std::string (c.pattern->name).find ("jig") != std::string::npos
+                        ? juce::MidiMessage::timeSignatureMetaEvent (6, 8)
+                        : juce::MidiMessage::timeSignatureMetaEvent (eighths / 2, 4),
+                    0.0);
+    const auto ticksPerSecond = c.bpm / 60.0 * 960.0;
+    double last = 0.0;
+    for (const auto& played : performance (c, random))
+    {
+        const auto drum = played.hit.voice != Voice::piano && played.hit.voice != Voice::bass;
+        const int drumKeys[] = { 36, 38, 42, 46 };
+        const auto key = drum ? drumKeys[static_cast<int> (played.hit.voice)] : played.hit.pitch;
+        const auto channel = drum ? 10 : 1;
+        const auto velocity = static_cast<juce::uint8> (std::clamp (std::lround (played.hit.level * 110.0), 1L, 127L));
+        const auto on = std::round (played.seconds * ticksPerSecond);
+        const auto off = on + std::max (20.0, std::round ((drum ? 0.1 : played.hit.beats) * 960.0));
+        track.addEvent (juce::MidiMessage::noteOn (channel, key, velocity), on);
+        track.addEvent (juce::MidiMessage::noteOff (channel, key), off);
+        last = std::max (last, off);
+    }
+    track.updateMatchedPairs();
+    track.sort();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+    juce::MemoryOutputStream bytes;
+    file.writeTo (bytes, 1);
+    quorelle::Source source;
+    source.kind = quorelle::midiSourceKind;
+    quorelle::readMidiSource (bytes.getData(), bytes.getDataSize(), source, 0.0, {});
+    return source;
+}
+
+juce::File writeWav (const juce::File& folder, const Case& c)
+{
+    const auto samples = renderCase (c);
+    auto file = folder.getChildFile (juce::String (c.name) + ".wav");
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), rateHz, 1, 32, {}, 0));
+    const float* planes[] = { samples.data() };
+    writer->writeFromFloatArrays (planes, 1, static_cast<int> (samples.size()));
+    return file;
+}
+
+struct Reading
+{
+    double estimate = 0.0;
+    double confidence = 0.0;
+    double hostConfidence = 0.0; // with the true tempo given as the host's
+    double swingEstimated = 0.0;
+    double swingTrue = 0.0;
+    double grooveTrue = 0.0;
+    double swingMidi = 0.0;
+    double grooveMidi = 0.0;
+    double onsetLeadMs = 0.0; // how far the onset frames sit ahead of the beat
+    bool failed = false;
+};
+
+double onsetLeadMs (const quorelle::Source& source, double bpm)
+{
+    // Circular mean of the onset weight over the beat phase.
+    double x = 0.0, y = 0.0;
+    for (const auto& frame : source.features)
+    {
+        const auto phase = twoPi * frame.time * bpm / 60.0;
+        x += frame.onset * std::cos (phase);
+        y += frame.onset * std::sin (phase);
+    }
+    return -std::atan2 (y, x) / twoPi * 60000.0 / bpm;
+}
+
+Reading read (const juce::File& file, const Case& c)
+{
+    Reading r;
+    try
+    {
+        const auto alone = quorelle::importSource (file, 0.0, {});
+        r.estimate = alone.estimatedTempo;
+        r.confidence = alone.tempoConfidence;
+        r.swingEstimated = quorelle::analyseTrackDna ({ alone }, 0.0, -1).swing;
+        r.onsetLeadMs = onsetLeadMs (alone, c.bpm);
+    }
+    catch (const std::exception&)
+    {
+        r.failed = true;
+    }
+    const auto hosted = quorelle::importSource (file, c.bpm, {});
+    r.hostConfidence = hosted.tempoConfidence;
+    const auto dna = quorelle::analyseTrackDna ({ hosted }, 0.0, -1);
+    r.swingTrue = dna.swing;
+    r.grooveTrue = dna.grooveConfidence;
+
+    const auto midi = quorelle::analyseTrackDna ({ midiOf (c) }, 0.0, -1);
+    r.swingMidi = midi.swing;
+    r.grooveMidi = midi.grooveConfidence;
+    return r;
+}
+
+std::vector<Case> evaluationSet()
+{
+    std::vector<Case> cases;
+    std::mt19937_64 random (20250117);
+    const double lengths[] = { 30.0, 60.0, 90.0, 120.0, 180.0, 240.0, 300.0 };
+    int n = 0;
+    // The named tempos on three materials and one length per hop.
+    for (const auto bpm : { 120.0, 117.45, 123.0, 97.3 })
+        for (const auto* name : { "rock", "pianoarp", "rockmix" })
+            for (const auto seconds : { 61.0, 151.0, 271.0 })
+            {
+                const auto* pattern = &patterns[0];
+                for (const auto& p : patterns)
+                    if (std::string (p.name) == name)
+                        pattern = &p;
+                cases.push_back ({ "named-" + std::to_string (n++), pattern, bpm, seconds, 0.0, random() });
+            }
+    // Spread tempos over every material, every length, half of them played loosely.
+    int k = 0;
+    for (const auto& pattern : patterns)
+        for (int i = 0; i < 8; ++i, ++k)
+        {
+            const auto bpm = 70.0 * std::pow (175.0 / 70.0, uniform (random));
+            const auto seconds = lengths[k % 7] + 7.0 * uniform (random);
+            cases.push_back (
+                { "spread-" + std::to_string (n++), &pattern, bpm, seconds, i % 2 == 1 ? 0.006 : 0.0, random() });
+        }
+    return cases;
+}
+
+int hopOf (double seconds)
+{
+    return seconds > 180.0 ? 2048 : seconds > 90.0 ? 1024 : 512;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int threads = 3;
+    std::string casesPath;
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string (argv[i]) == "--threads")
+            threads = std::max (1, std::atoi (argv[i + 1]));
+        if (std::string (argv[i]) == "--cases")
+            casesPath = argv[i + 1];
+    }
+
+    const auto cases = evaluationSet();
+    auto folder = juce::File::createTempFile ("quorelle-tempo-set");
+    folder.createDirectory();
+
+    std::vector<Reading> readings (cases.size());
+    std::atomic<std::size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back (
+            [&]
+            {
+                for (auto i = next++; i < cases.size(); i = next++)
+                {
+                    const auto file = writeWav (folder, cases[i]);
+                    readings[i] = read (file, cases[i]);
+                    file.deleteFile();
+                }
+            });
+    for (auto& thread : pool)
+        thread.join();
+    folder.deleteRecursively();
+
+    FILE* tsv = casesPath.empty() ? nullptr : std::fopen (casesPath.c_str(), "w");
+    if (tsv != nullptr)
+        std::fprintf (tsv, "case\tpattern\tbpm\tseconds\thop\tjitter\testimate\terror%%\tconfidence\thostConfidence\t"
+                           "swingEst\tswingTrue\tswingMidi\tgroove\tgrooveMidi\tleadMs\n");
+
+    struct Tally
+    {
+        int count = 0;
+        int truth[3] = {};
+        int octave[3] = {};
+        int pinned = 0;
+    };
+    const double tolerances[] = { 0.005, 0.01, 0.04 };
+    std::map<std::string, Tally> tallies;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        const auto& c = cases[i];
+        const auto& r = readings[i];
+        const auto error = r.failed ? 1e9 : std::abs (r.estimate - c.bpm) / c.bpm;
+        auto octaveError = error;
+        for (const auto factor : { 0.5, 2.0 })
+            if (! r.failed)
+                octaveError = std::min (octaveError, std::abs (r.estimate - factor * c.bpm) / (factor * c.bpm));
+        for (const auto& key : { std::string ("all"), std::string ("hop ") + std::to_string (hopOf (c.seconds)),
+                                 std::string (c.name.substr (0, 5) == "named" ? "named" : "spread") })
+        {
+            auto& t = tallies[key];
+            ++t.count;
+            for (int k = 0; k < 3; ++k)
+            {
+                t.truth[k] += error <= tolerances[k];
+                t.octave[k] += octaveError <= tolerances[k];
+            }
+            t.pinned += r.grooveTrue >= 0.72 - 1e-9;
+        }
+        if (tsv != nullptr)
+            std::fprintf (tsv,
+                          "%s\t%s\t%.3f\t%.1f\t%d\t%.3f\t%.4f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%.1f\n",
+                          c.name.c_str(), c.pattern->name, c.bpm, c.seconds, hopOf (c.seconds), c.jitterSeconds,
+                          r.estimate, r.failed ? -1.0 : 100.0 * error, r.confidence, r.hostConfidence, r.swingEstimated,
+                          r.swingTrue, r.swingMidi, r.grooveTrue, r.grooveMidi, r.onsetLeadMs);
+    }
+    if (tsv != nullptr)
+        std::fclose (tsv);
+
+    std::printf ("Tempo estimates within 0.5 %% / 1 %% / 4 %% of the truth, and of the truth, half or twice it\n");
+    std::printf ("%-10s %6s %8s %8s %8s   %8s %8s %8s   %s\n", "set", "files", "<=0.5%", "<=1%", "<=4%", "<=0.5%",
+                 "<=1%", "<=4%", "audio groove at 0.72");
+    for (const auto& [key, t] : tallies)
+        std::printf ("%-10s %6d %8d %8d %8d   %8d %8d %8d   %d\n", key.c_str(), t.count, t.truth[0], t.truth[1],
+                     t.truth[2], t.octave[0], t.octave[1], t.octave[2], t.pinned);
+
+    struct Material
+    {
+        int count = 0;
+        double swingEstimated = 0.0, swingTrue = 0.0, swingMidi = 0.0, grooveTrue = 0.0, grooveMidi = 0.0;
+        double swingMidiLowest = 1.0, swingMidiHighest = 0.0;
+        int pinnedAudio = 0, pinnedMidi = 0;
+    };
+    std::map<std::string, Material> materials;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        auto& m = materials[cases[i].pattern->name];
+        const auto& r = readings[i];
+        ++m.count;
+        m.swingEstimated += r.swingEstimated;
+        m.swingTrue += r.swingTrue;
+        m.swingMidi += r.swingMidi;
+        m.swingMidiLowest = std::min (m.swingMidiLowest, r.swingMidi);
+        m.swingMidiHighest = std::max (m.swingMidiHighest, r.swingMidi);
+        m.grooveTrue += r.grooveTrue;
+        m.grooveMidi += r.grooveMidi;
+        m.pinnedAudio += r.grooveTrue >= 0.72 - 1e-9;
+        m.pinnedMidi += r.grooveMidi >= 0.72 - 1e-9;
+    }
+    std::printf ("\nMean swing and groove per material (audio at the estimated and at the true tempo; MIDI)\n");
+    std::printf ("%-12s %5s %5s %10s %10s %9s %13s %9s %9s %6s %6s\n", "material", "swung", "files", "swing(est)",
+                 "swing(true)", "swing(mid)", "mid low..high", "groove(a)", "groove(m)", "cap(a)", "cap(m)");
+    for (const auto& [name, m] : materials)
+    {
+        bool swung = false;
+        for (const auto& p : patterns)
+            if (name == p.name)
+                swung = p.swung;
+        const auto n = static_cast<double> (m.count);
+        std::printf ("%-12s %5s %5d %10.3f %10.3f %9.3f   %5.3f..%5.3f %9.3f %9.3f %6d %6d\n", name.c_str(),
+                     swung ? "yes" : "no", m.count, m.swingEstimated / n, m.swingTrue / n, m.swingMidi / n,
+                     m.swingMidiLowest, m.swingMidiHighest, m.grooveTrue / n, m.grooveMidi / n, m.pinnedAudio,
+                     m.pinnedMidi);
+    }
+    return 0;
+}
