@@ -5,6 +5,36 @@
 #include "plugin/ValueTreeBlockCheck.h"
 #include "session/Base64Text.h"
 
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The parameters take a stored value as it is, their ranges clamping only
+// infinities: a NaN would reach every Intent built from them. A stored value
+// that is not a finite number gives the parameter's default, and one beyond a
+// float's range is narrowed first, so that its conversion to float is defined.
+juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idKey ("id");
+    static const juce::Identifier valueKey ("value");
+    constexpr auto largestFloat = static_cast<double> (std::numeric_limits<float>::max());
+    for (auto child : tree)
+    {
+        const auto* value = child.getPropertyPointer (valueKey);
+        auto* parameter = parameters.getParameter (child[idKey].toString());
+        if (value == nullptr || parameter == nullptr)
+            continue;
+        const auto number = static_cast<double> (*value);
+        if (! std::isfinite (number))
+            child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else if (std::abs (number) > largestFloat)
+            child.setProperty (valueKey, std::copysign (largestFloat, number), nullptr);
+    }
+    return tree;
+}
+} // namespace
+
 // The controller's lock is never taken inside ours: a restore's completion
 // takes ours while the controller holds its own.
 bool QuorelleProcessor::copyHeldBlock (juce::MemoryBlock& destination)
@@ -92,7 +122,7 @@ void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void QuorelleProcessor::applyState (const juce::ValueTree& tree)
 {
-    parameters.replaceState (parameterPartOf (tree));
+    parameters.replaceState (withFiniteParameterValues (parameterPartOf (tree), parameters));
     exchange.previewPlaying.store (false);
     exchange.sourcePlaying.store (false);
     readOptions (tree, settings);
