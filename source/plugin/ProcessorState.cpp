@@ -35,22 +35,14 @@ juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, const juce::Aud
 }
 } // namespace
 
-// The controller's lock is never taken inside ours: a restore's completion
-// takes ours while the controller holds its own.
 bool QuorelleProcessor::copyHeldBlock (juce::MemoryBlock& destination)
 {
-    {
-        std::scoped_lock lock (acceptedStateMutex);
-        if (! accepted.held)
-            return false;
-    }
-    const auto envelope = controller.serializedState();
     std::scoped_lock lock (acceptedStateMutex);
     if (! accepted.held)
         return false;
-    // A commit since the block was accepted (a later command's, the restore's
-    // own releases the block) has replaced the session it carries.
-    if (envelope != accepted.envelopeWhenAccepted)
+    // The restore's own commit, or a later command's, has replaced the session
+    // the block carries.
+    if (controller.lastCommitGeneration() >= accepted.restoreToken)
     {
         accepted = {};
         return false;
@@ -113,11 +105,11 @@ void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    holdAcceptedBlock (data, sizeInBytes);
-    controller.restore (envelope, [this, tree] {
-        releaseAcceptedBlock();
-        applyState (tree);
-    });
+    // Copied before the post, so that the hold can be in place as soon as the
+    // post has given its token.
+    juce::MemoryBlock block (data, size);
+    const auto token = controller.restore (envelope, [this, tree] { applyState (tree); });
+    holdAcceptedBlock (std::move (block), token);
 }
 
 void QuorelleProcessor::applyState (const juce::ValueTree& tree)
@@ -128,18 +120,13 @@ void QuorelleProcessor::applyState (const juce::ValueTree& tree)
     readOptions (tree, settings);
 }
 
-void QuorelleProcessor::holdAcceptedBlock (const void* data, int sizeInBytes)
+void QuorelleProcessor::holdAcceptedBlock (juce::MemoryBlock block, std::uint64_t restoreToken)
 {
-    // Read before the restore is posted, so that its own commit is "later".
-    auto envelope = controller.serializedState();
     std::scoped_lock lock (acceptedStateMutex);
-    accepted.block.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-    accepted.envelopeWhenAccepted = std::move (envelope);
+    // Two host threads setting at once: the later post wins, as in the controller.
+    if (accepted.held && accepted.restoreToken > restoreToken)
+        return;
+    accepted.block = std::move (block);
+    accepted.restoreToken = restoreToken;
     accepted.held = true;
-}
-
-void QuorelleProcessor::releaseAcceptedBlock()
-{
-    std::scoped_lock lock (acceptedStateMutex);
-    accepted = {};
 }
