@@ -54,7 +54,9 @@ if(QUORELLE_SANITIZE)
     target_compile_options(quorelle_juce PRIVATE -fno-sanitize=shift-base,enum,nonnull-attribute)
 endif()
 
-if(NOT QUORELLE_BUILD_GUI)
+# A checking build without the GUI still builds the processor for its host
+# state fuzzer (fuzz/CMakeLists.txt), so it needs these modules as well.
+if(NOT QUORELLE_BUILD_GUI AND NOT QUORELLE_BUILD_FUZZERS)
     return()
 endif()
 
@@ -106,4 +108,16 @@ set_target_properties(quorelle_juce_gui PROPERTIES
 
 if(QUORELLE_SANITIZE)
     target_compile_options(quorelle_juce_gui PRIVATE -fno-sanitize=shift-base,enum,nonnull-attribute)
+endif()
+
+# Without the GUI build the graphics and GUI modules are there only so that the
+# fuzzer links: nothing it runs is drawn. Compiled unoptimised and without
+# instrumentation they take about a tenth of the time on a cold build;
+# juce_audio_processors, whose parameter tree the fuzzer drives, stays checked.
+if(NOT QUORELLE_BUILD_GUI)
+    set_source_files_properties(
+        ${quorelle_juce_modules_folder}/juce_graphics/juce_graphics.cpp
+        ${quorelle_juce_modules_folder}/juce_gui_basics/juce_gui_basics.cpp
+        ${quorelle_juce_modules_folder}/juce_gui_extra/juce_gui_extra.cpp
+        PROPERTIES COMPILE_OPTIONS "-O0;-g0;-fno-sanitize=all")
 endif()

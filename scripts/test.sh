@@ -5,8 +5,9 @@
 # audio-thread tests under AddressSanitizer and UndefinedBehaviorSanitizer
 # (clang) with a short run of each fuzz target, then the thread tests under
 # ThreadSanitizer. Any failure or crash fails the script. The sanitizer trees
-# leave out JUCE's GUI modules and what is built on them, which keeps a cold
-# run within CI's time on two cores.
+# leave out JUCE's GUI modules and what is built on them (the checking tree
+# compiles them uninstrumented, for the processor in its host state fuzzer
+# alone), which keeps a cold run within CI's time on two cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh

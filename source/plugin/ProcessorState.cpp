@@ -5,22 +5,44 @@
 #include "plugin/ValueTreeBlockCheck.h"
 #include "session/Base64Text.h"
 
-// The controller's lock is never taken inside ours: a restore's completion
-// takes ours while the controller holds its own.
+#include <cmath>
+#include <limits>
+
+namespace
+{
+// The parameters take a stored value as it is, their ranges clamping only
+// infinities: a NaN would reach every Intent built from them. A stored value
+// that is not a finite number gives the parameter's default, and one beyond a
+// float's range is narrowed first, so that its conversion to float is defined.
+juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idKey ("id");
+    static const juce::Identifier valueKey ("value");
+    constexpr auto largestFloat = static_cast<double> (std::numeric_limits<float>::max());
+    for (auto child : tree)
+    {
+        const auto* value = child.getPropertyPointer (valueKey);
+        auto* parameter = parameters.getParameter (child[idKey].toString());
+        if (value == nullptr || parameter == nullptr)
+            continue;
+        const auto number = static_cast<double> (*value);
+        if (! std::isfinite (number))
+            child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        else if (std::abs (number) > largestFloat)
+            child.setProperty (valueKey, std::copysign (largestFloat, number), nullptr);
+    }
+    return tree;
+}
+} // namespace
+
 bool QuorelleProcessor::copyHeldBlock (juce::MemoryBlock& destination)
 {
-    {
-        std::scoped_lock lock (acceptedStateMutex);
-        if (! accepted.held)
-            return false;
-    }
-    const auto envelope = controller.serializedState();
     std::scoped_lock lock (acceptedStateMutex);
     if (! accepted.held)
         return false;
-    // A commit since the block was accepted (a later command's, the restore's
-    // own releases the block) has replaced the session it carries.
-    if (envelope != accepted.envelopeWhenAccepted)
+    // The restore's own commit, or a later command's, has replaced the session
+    // the block carries.
+    if (controller.lastCommitGeneration() >= accepted.restoreToken)
     {
         accepted = {};
         return false;
@@ -83,33 +105,28 @@ void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    holdAcceptedBlock (data, sizeInBytes);
-    controller.restore (envelope, [this, tree] {
-        releaseAcceptedBlock();
-        applyState (tree);
-    });
+    // Copied before the post, so that the hold can be in place as soon as the
+    // post has given its token.
+    juce::MemoryBlock block (data, size);
+    const auto token = controller.restore (envelope, [this, tree] { applyState (tree); });
+    holdAcceptedBlock (std::move (block), token);
 }
 
 void QuorelleProcessor::applyState (const juce::ValueTree& tree)
 {
-    parameters.replaceState (parameterPartOf (tree));
+    parameters.replaceState (withFiniteParameterValues (parameterPartOf (tree), parameters));
     exchange.previewPlaying.store (false);
     exchange.sourcePlaying.store (false);
     readOptions (tree, settings);
 }
 
-void QuorelleProcessor::holdAcceptedBlock (const void* data, int sizeInBytes)
+void QuorelleProcessor::holdAcceptedBlock (juce::MemoryBlock block, std::uint64_t restoreToken)
 {
-    // Read before the restore is posted, so that its own commit is "later".
-    auto envelope = controller.serializedState();
     std::scoped_lock lock (acceptedStateMutex);
-    accepted.block.replaceAll (data, static_cast<std::size_t> (sizeInBytes));
-    accepted.envelopeWhenAccepted = std::move (envelope);
+    // Two host threads setting at once: the later post wins, as in the controller.
+    if (accepted.held && accepted.restoreToken > restoreToken)
+        return;
+    accepted.block = std::move (block);
+    accepted.restoreToken = restoreToken;
     accepted.held = true;
-}
-
-void QuorelleProcessor::releaseAcceptedBlock()
-{
-    std::scoped_lock lock (acceptedStateMutex);
-    accepted = {};
 }

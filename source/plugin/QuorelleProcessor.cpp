@@ -1,7 +1,6 @@
 #include "plugin/QuorelleProcessor.h"
 
 #include "plugin/ParameterLayout.h"
-#include "ui/editor/QuorelleEditor.h"
 
 namespace
 {
@@ -57,11 +56,6 @@ bool QuorelleProcessor::acceptsMidi() const
 bool QuorelleProcessor::producesMidi() const
 {
     return false;
-}
-
-juce::AudioProcessorEditor* QuorelleProcessor::createEditor()
-{
-    return new QuorelleEditor (*this);
 }
 
 bool QuorelleProcessor::hasEditor() const

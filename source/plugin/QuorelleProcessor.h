@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 // The audio processor the host sees: buses, the nine automatable parameters, the
@@ -116,20 +117,21 @@ private:
 
     // The block a host set while its restore has not committed yet: a host save
     // until then returns it byte for byte, so a project saved early (or after the
-    // restore failed) never loses the session it was opened with. Host state
-    // threads and the restore's completion write; host state threads read.
+    // restore failed) never loses the session it was opened with. The hold is
+    // known by its restore's token; it ends once the controller publishes a commit
+    // of that restore or of any later command, and no earlier restore's commit
+    // can end it. Host state threads write and read.
     struct AcceptedState
     {
         juce::MemoryBlock block;
-        juce::MemoryBlock envelopeWhenAccepted; // a commit since then makes the block stale
+        std::uint64_t restoreToken = 0;
         bool held = false;
     };
     std::mutex acceptedStateMutex;
     AcceptedState accepted;
 
-    void holdAcceptedBlock (const void* data, int sizeInBytes);
+    void holdAcceptedBlock (juce::MemoryBlock block, std::uint64_t restoreToken);
     bool copyHeldBlock (juce::MemoryBlock& destination);
-    void releaseAcceptedBlock();
 
     // The "session" text of the last save and the envelope it encodes: a save
     // of an unchanged session reuses it instead of encoding megabytes again.

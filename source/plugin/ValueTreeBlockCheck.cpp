@@ -1,5 +1,7 @@
 #include "plugin/ValueTreeBlockCheck.h"
 
+#include <simdjson.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -67,15 +69,25 @@ private:
         return true;
     }
 
-    // A zero-terminated string, terminator inside the block.
+    // A zero-terminated string, terminator inside the block. JUCE writes a name
+    // back with as many bytes as its characters take in well-formed UTF-8, so a
+    // name that is not well-formed would lose its terminator on the next save.
     bool string (bool& empty)
     {
         const auto* terminator = static_cast<const std::uint8_t*> (std::memchr (at, 0, left()));
         if (terminator == nullptr)
             return false;
-        empty = terminator == at;
+        const auto length = static_cast<std::size_t> (terminator - at);
+        if (! isUtf8 (at, length))
+            return false;
+        empty = length == 0;
         at = terminator + 1;
         return true;
+    }
+
+    static bool isUtf8 (const std::uint8_t* text, std::size_t length)
+    {
+        return simdjson::validate_utf8 (reinterpret_cast<const char*> (text), length);
     }
 
     // JUCE's compressed int: a size byte (bit 7 the sign, the rest 0..4 bytes),
@@ -132,7 +144,7 @@ private:
                         return false;
                 return true;
             }
-            case stringMarker:
+            case stringMarker: return payload <= left() && isUtf8 (at, payload) && skip (payload);
             case binaryMarker:
             case undefinedMarker:
             default: return skip (payload);

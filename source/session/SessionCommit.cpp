@@ -133,6 +133,7 @@ bool SessionController::commit (SessionState next, const juce::String& statusTex
     exchange.roleMask.store (audibleRoleMask (*whole));
 
     savedEnvelope = std::move (envelope);
+    committedGeneration.store (runningGeneration);
     viewState = whole;
     dragFiles = files;
     canUndo = ! undoHistory.empty();

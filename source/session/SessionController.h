@@ -54,8 +54,10 @@ public:
     void undo (bool redo);
 
     // A saved envelope as the session, with `done` run under the mutex inside the
-    // commit (host state thread).
-    void restore (juce::MemoryBlock envelope, std::function<void()> done);
+    // commit (host state thread). Returns the restore's token, the generation its
+    // post took: the restore's own commit and the commits of every later command
+    // carry this generation or a higher one, no earlier command's commit does.
+    std::uint64_t restore (juce::MemoryBlock envelope, std::function<void()> done);
 
     // Exports and capture adoption (message thread).
     void exportMidi (const juce::File& file, int role,
@@ -76,6 +78,9 @@ public:
     std::uint64_t currentRevision() const;
     // The last committed envelope's UTF-8 text (host state thread).
     juce::MemoryBlock serializedState() const;
+    // The generation of the task whose commit was published last, 0 before the
+    // first (any thread; takes no lock).
+    std::uint64_t lastCommitGeneration() const;
 
     // Fraction 0..1 of the running command: worker writes, editor reads.
     std::atomic<float> progress { 0.0f };
@@ -90,7 +95,8 @@ private:
     };
 
     void run() override;
-    void post (Work work);
+    // Returns the task's generation.
+    std::uint64_t post (Work work);
     void runTask (Task& task);
     void showFailure (std::uint64_t generation, const juce::String& message);
 
@@ -132,7 +138,8 @@ private:
     bool canRedo = false;                                                                   // guarded
     std::uint64_t revision = 0;                                                             // guarded
     std::array<juce::File, 4> dragFiles;                                                    // guarded
-    std::shared_ptr<const std::string> savedEnvelope; // guarded; the UTF-8 text, shared with the history's texts
+    std::shared_ptr<const std::string> savedEnvelope;     // guarded; the UTF-8 text, shared with the history's texts
+    std::atomic<std::uint64_t> committedGeneration { 0 }; // commit writes under the mutex; any thread reads
 
     // Worker only; swapped in by commit under the mutex.
     std::shared_ptr<const SessionState> committedWhole = std::make_shared<const SessionState>();

@@ -26,9 +26,9 @@ std::deque<StoredState> storedHistory (std::vector<SessionState>& history)
 }
 } // namespace
 
-void SessionController::restore (juce::MemoryBlock envelope, std::function<void()> done)
+std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::function<void()> done)
 {
-    post (
+    return post (
         [this, envelope = std::move (envelope), done = std::move (done)] (std::uint64_t taskGeneration)
         {
             const auto isCancelled = cancelTestFor (taskGeneration);

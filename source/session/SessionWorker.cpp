@@ -19,11 +19,12 @@ SessionController::~SessionController()
     stop();
 }
 
-void SessionController::post (Work work)
+std::uint64_t SessionController::post (Work work)
 {
+    std::uint64_t taskGeneration = 0;
     {
         const std::lock_guard lock (mutex);
-        const auto taskGeneration = ++generation;
+        taskGeneration = ++generation;
         tasks.clear(); // the newest command supersedes everything not yet started
         tasks.push_back ({ taskGeneration, std::move (work) });
         busy = true;
@@ -32,6 +33,7 @@ void SessionController::post (Work work)
         ++revision;
     }
     wakeEvent.signal();
+    return taskGeneration;
 }
 
 void SessionController::run()
@@ -146,6 +148,11 @@ juce::MemoryBlock SessionController::serializedState() const
 {
     const std::lock_guard lock (mutex);
     return savedEnvelope ? juce::MemoryBlock (savedEnvelope->data(), savedEnvelope->size()) : juce::MemoryBlock();
+}
+
+std::uint64_t SessionController::lastCommitGeneration() const
+{
+    return committedGeneration.load();
 }
 
 SessionState SessionController::committedCopy() const

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <limits>
 
 using namespace quorelle::test;
 
@@ -103,4 +105,53 @@ TEST (HostStateBlock, WalkAcceptsWhatJuceWritesAndRefusesEveryTruncation)
     EXPECT_TRUE (isBoundedValueTreeBlock (deepest.data(), deepest.size()));
     const auto tooDeep = nestedTree (maxValueTreeDepth + 1);
     EXPECT_FALSE (isBoundedValueTreeBlock (tooDeep.data(), tooDeep.size()));
+}
+
+TEST (HostStateBlock, ParameterValuesThatAreNoFiniteNumberGiveTheirDefaults)
+{
+    struct Case
+    {
+        const char* what;
+        juce::var value;
+        float density, mode, identity; // the raw values the parameters take
+    };
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        { "NaN", nan, 0.5f, 0.0f, 1.0f },
+        { "infinity", infinity, 0.5f, 0.0f, 1.0f },
+        { "minus infinity", -infinity, 0.5f, 0.0f, 1.0f },
+        { "the text nan", "nan", 0.5f, 0.0f, 1.0f },
+        { "beyond a float", 1.0e300, 1.0f, 3.0f, 1.0f },
+        { "below a float", -1.0e300, 0.0f, 0.0f, 0.0f },
+        { "in range", 0.0, 0.0f, 0.0f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuorelleProcessor processor;
+        // Away from the defaults first, so that a default is seen to be applied.
+        processor.parameters.getParameter ("density.bias")->setValueNotifyingHost (0.7f);
+        processor.parameters.getParameter ("generate.mode")->setValueNotifyingHost (0.7f);
+        processor.parameters.getParameter ("identity.keep")->setValueNotifyingHost (0.0f);
+        auto tree = treeOf (savedState (processor));
+        for (const auto* id : { "density.bias", "generate.mode", "identity.keep" })
+            tree.getChildWithProperty ("id", id).setProperty ("value", c.value, nullptr);
+        tree.setProperty ("session", juce::String(), nullptr);
+        const auto bytes = bytesOf (tree);
+        processor.setStateInformation (bytes.data(), static_cast<int> (bytes.size()));
+
+        const auto raw = [&] (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); };
+        EXPECT_EQ (raw ("density.bias"), c.density);
+        EXPECT_EQ (raw ("generate.mode"), c.mode);
+        EXPECT_EQ (raw ("identity.keep"), c.identity);
+        quorelle::Intent intent;
+        processor.readIntent (intent);
+        EXPECT_EQ (intent.density, c.density);
+        EXPECT_EQ (intent.mode, static_cast<int> (c.mode));
+        EXPECT_EQ (intent.identity, c.identity > 0.5f);
+        // The next save stores numbers again.
+        const auto saved = treeOf (savedState (processor));
+        EXPECT_TRUE (std::isfinite (static_cast<double> (saved.getChildWithProperty ("id", "density.bias")["value"])));
+    }
 }
