@@ -7,6 +7,7 @@
 #include "session/SessionJsonReader.h"
 #include "session/SessionJsonWriter.h"
 #include "session/SessionWriteChecks.h"
+#include "session/SourceJsonLine.h"
 
 namespace quorelle
 {
@@ -14,7 +15,7 @@ namespace quorelle
 CompressedSession compressSessionCounted (const SessionState& state)
 {
     requireStorableSession (state);
-    const auto text = writeJsonLine (sessionToJson (state));
+    const auto text = writeSessionJsonText (state);
     require (text.size() <= maxSessionJsonBytes, sessionTooLargeToWriteMessage);
 
     CompressedSession compressed;
@@ -27,6 +28,12 @@ CompressedSession compressSessionCounted (const SessionState& state)
 juce::MemoryBlock compressSession (const SessionState& state)
 {
     return compressSessionCounted (state).bytes;
+}
+
+std::string writeSessionJsonText (const SessionState& state)
+{
+    const auto frame = writeSessionJsonFrame (state);
+    return frame.head + writeSourcesJsonLine (state.sources) + frame.tail;
 }
 
 SessionState readCompressedSession (const void* data, std::size_t size, std::size_t maxJsonBytes,

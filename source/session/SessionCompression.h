@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <string>
 
 namespace quorelle
 {
@@ -30,6 +31,11 @@ struct CompressedSession
 // number and JSON text over 64 MiB, each with its message.
 CompressedSession compressSessionCounted (const SessionState& state);
 juce::MemoryBlock compressSession (const SessionState& state);
+
+// The session JSON line that compressSessionCounted compresses (no checks): the
+// tree of writeSessionJson around source objects written straight to text, each
+// single-precision field in its shortest form.
+std::string writeSessionJsonText (const SessionState& state);
 
 // Inflates at most `maxJsonBytes` of session JSON and reads it. A damaged,
 // truncated or over-long stream fails with `damagedMessage`, one that inflates

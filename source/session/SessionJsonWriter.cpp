@@ -1,10 +1,12 @@
 #include "session/SessionJsonWriter.h"
 
 #include "session/CompositionJsonWriter.h"
+#include "session/JsonLineWriter.h"
 #include "session/JsonTreeBuilding.h"
 
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace quorelle
 {
@@ -127,7 +129,9 @@ juce::var writeIntentJson (const Intent& intent)
     return juce::var (object);
 }
 
-juce::var writeSessionJson (const SessionState& state)
+namespace
+{
+juce::var writeSessionDocument (const SessionState& state, juce::var sources)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("schemaVersion", jsonInteger (writtenSchemaVersion));
@@ -136,13 +140,28 @@ juce::var writeSessionJson (const SessionState& state)
     object->setProperty ("tonicOverride", jsonInteger (state.tonicOverride));
     object->setProperty ("tempoOverride", jsonReal (state.tempoOverride));
     object->setProperty ("settings", writeIntentJson (state.intent));
-    object->setProperty ("sources", jsonArrayOf (state.sources, writeSourceJson));
+    object->setProperty ("sources", std::move (sources));
     object->setProperty ("hasResult", state.hasResult);
     if (state.hasResult)
         object->setProperty ("ensemble", writeCompositionJson (state.composition));
     object->setProperty ("candidates", jsonArrayOf (state.candidates, writeCompositionJson));
     object->setProperty ("selectedCandidate", jsonInteger (state.selectedCandidate));
     return juce::var (object);
+}
+} // namespace
+
+juce::var writeSessionJson (const SessionState& state)
+{
+    return writeSessionDocument (state, jsonArrayOf (state.sources, writeSourceJson));
+}
+
+SessionJsonFrame writeSessionJsonFrame (const SessionState& state)
+{
+    const auto text = writeJsonLine (writeSessionDocument (state, juce::var (juce::Array<juce::var>())));
+    // Only numbers, booleans and the fixed version tag come before "sources".
+    constexpr std::string_view sourcesKey = "\"sources\":[";
+    const auto split = text.find (sourcesKey) + sourcesKey.size();
+    return { text.substr (0, split), text.substr (split) };
 }
 
 juce::var sessionToJson (const SessionState& state)

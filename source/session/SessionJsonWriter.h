@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 namespace quorelle
@@ -18,6 +19,17 @@ inline const char* const writtenEngineVersion = "quorelle-rules-0.3";
 // measures and the role descriptions are not stored. Turn the tree into text with
 // writeJsonLine.
 juce::var writeSessionJson (const SessionState& state);
+
+// The one-line text of that tree with an empty "sources" array, cut just inside
+// its brackets: `head` ends with the opening one and `tail` starts with the
+// closing one, so that head + the source objects + tail is the session JSON
+// line. The envelope writes the objects themselves (writeSourcesJsonLine).
+struct SessionJsonFrame
+{
+    std::string head;
+    std::string tail;
+};
+SessionJsonFrame writeSessionJsonFrame (const SessionState& state);
 
 // The entry the envelope and the report use; forwards to writeSessionJson.
 juce::var sessionToJson (const SessionState& state);
