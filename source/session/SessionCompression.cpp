@@ -21,7 +21,7 @@ CompressedSession compressSessionCounted (const SessionState& state, const Cance
     auto sources = sourcesPiece != nullptr ? *sourcesPiece : nullptr;
     if (sources == nullptr)
     {
-        const auto text = writeSourcesJsonLine (state.sources);
+        const auto text = writeSourcesJsonLine (state.sources, isCancelled);
         require (text.size() <= maxSessionJsonBytes, sessionTooLargeToWriteMessage);
         throwIfCancelled (isCancelled);
         auto made = std::make_shared<DeflatedPiece>();

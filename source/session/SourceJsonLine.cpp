@@ -3,15 +3,23 @@
 #include "engine/support/Checks.h"
 #include "session/JsonLineWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace quorelle
 {
 namespace
 {
+constexpr std::size_t rowsBetweenCancelTests = 1024; // about 2 ms of writing
+constexpr unsigned maxWriterThreads = 8;
+
 // Large arrays of numbers are written without a tree of juce::var: a source of
 // 8192 frames holds about 350,000 of them.
 struct LineWriter
@@ -90,7 +98,7 @@ void writeFeatureRow (LineWriter& out, const FeatureFrame& frame)
 }
 } // namespace
 
-void appendSourceJsonLine (std::string& text, const Source& source)
+void appendSourceJsonLine (std::string& text, const Source& source, const CancelTest& isCancelled)
 {
     LineWriter out { text };
     text.push_back ('{');
@@ -156,7 +164,14 @@ void appendSourceJsonLine (std::string& text, const Source& source)
                    text.push_back (']');
                });
     out.key ("features");
-    out.array (source.features, [&] (const FeatureFrame& frame) { writeFeatureRow (out, frame); });
+    std::size_t rows = 0;
+    out.array (source.features,
+               [&] (const FeatureFrame& frame)
+               {
+                   if (++rows % rowsBetweenCancelTests == 0)
+                       throwIfCancelled (isCancelled);
+                   writeFeatureRow (out, frame);
+               });
     out.key ("bends");
     out.array (source.bends,
                [&] (const PitchBend& bend) {
@@ -165,16 +180,59 @@ void appendSourceJsonLine (std::string& text, const Source& source)
     text.push_back ('}');
 }
 
-std::string writeSourcesJsonLine (const std::vector<Source>& sources)
+std::string writeSourcesJsonLine (const std::vector<Source>& sources, const CancelTest& isCancelled)
 {
-    std::string text;
-    for (std::size_t i = 0; i < sources.size(); ++i)
+    // Each source on a thread of its own, then joined in order.
+    std::vector<std::string> texts (sources.size());
+    std::vector<std::exception_ptr> failures (sources.size());
+    std::atomic<std::size_t> next { 0 };
+    const auto writeSome = [&]
+    {
+        for (auto index = next.fetch_add (1); index < sources.size(); index = next.fetch_add (1))
+        {
+            try
+            {
+                appendSourceJsonLine (texts[index], sources[index], isCancelled);
+            }
+            catch (...)
+            {
+                failures[index] = std::current_exception();
+            }
+        }
+    };
+    const auto hardware = std::min (std::max (1u, std::thread::hardware_concurrency()), maxWriterThreads);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < std::min<std::size_t> (sources.size(), hardware); ++i)
+    {
+        try
+        {
+            helpers.emplace_back (writeSome);
+        }
+        catch (const std::system_error&)
+        {
+            break; // fewer helpers; this thread writes whatever is left
+        }
+    }
+    writeSome();
+    for (auto& helper : helpers)
+        helper.join();
+    for (const auto& failure : failures)
+        if (failure)
+            std::rethrow_exception (failure);
+
+    std::size_t length = sources.empty() ? 0 : sources.size() - 1;
+    for (const auto& text : texts)
+        length += text.size();
+    std::string joined;
+    joined.reserve (length);
+    for (std::size_t i = 0; i < texts.size(); ++i)
     {
         if (i > 0)
-            text.push_back (',');
-        appendSourceJsonLine (text, sources[i]);
+            joined.push_back (',');
+        joined += texts[i];
+        std::string().swap (texts[i]);
     }
-    return text;
+    return joined;
 }
 
 } // namespace quorelle

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 namespace
@@ -141,6 +142,31 @@ TEST (SessionJsonLine, RefusesNonFiniteValues)
     source.features[0].clarity = 0.0f;
     source.energy = std::numeric_limits<double>::infinity();
     EXPECT_THROW (writeSourcesJsonLine ({ source }), std::runtime_error);
+}
+
+TEST (SessionJsonLine, StopsInsideALongSourceOnceCancelled)
+{
+    Random random (9);
+    SessionShape shape;
+    shape.midiSources = 1;
+    shape.audioSources = 3;
+    shape.featureFrames = 3000;
+    shape.fullFeatureFrames = true;
+    const auto state = randomSession (random, shape);
+    const auto whole = writeSourcesJsonLine (state.sources);
+    EXPECT_EQ (writeSourcesJsonLine (state.sources, [] { return false; }), whole);
+    EXPECT_EQ (difference (writeJsonLine (sessionToJson (state)["sources"]), "[" + whole + "]"), "");
+
+    std::atomic<int> tests { 0 };
+    try
+    {
+        writeSourcesJsonLine (state.sources, [&tests] { return ++tests > 1; });
+        ADD_FAILURE() << "written";
+    }
+    catch (const std::runtime_error& error)
+    {
+        EXPECT_STREQ (error.what(), cancelledMessage);
+    }
 }
 
 } // namespace
