@@ -72,6 +72,7 @@ constexpr int deflateMemoryLevel = 8;
 constexpr std::size_t windowBytes = 32 * 1024;
 constexpr std::size_t flushMarginBytes = 64; // the empty stored block that ends a flushed block, and room to spare
 constexpr unsigned maxDeflateThreads = 8;
+constexpr std::size_t deflateStepBytes = 32 * 1024; // under a millisecond of deflate between cancellation tests
 
 class BlockDeflater
 {
@@ -89,33 +90,52 @@ public:
     BlockDeflater (const BlockDeflater&) = delete;
     BlockDeflater& operator= (const BlockDeflater&) = delete;
 
-    // The block [start, start + size) of `data`, primed with up to 32 KiB before it.
-    bool deflateBlock (const std::uint8_t* data, std::size_t start, std::size_t size, bool finish,
-                       std::vector<std::uint8_t>& out)
+    // The block [start, start + size) of `data`, primed with up to 32 KiB before
+    // it. The input goes in in steps, with the cancellation test between them;
+    // deflate writes the same bytes however its input arrives.
+    enum class Outcome
+    {
+        done,
+        failed,
+        cancelled
+    };
+    Outcome deflateBlock (const std::uint8_t* data, std::size_t start, std::size_t size, bool finish,
+                          const std::function<bool()>& isCancelled, std::vector<std::uint8_t>& out)
     {
         if (! ready || deflateReset (&stream) != Z_OK)
-            return false;
+            return Outcome::failed;
         const auto primed = std::min (start, windowBytes);
         if (primed > 0 && deflateSetDictionary (&stream, data + start - primed, static_cast<uInt> (primed)) != Z_OK)
-            return false;
+            return Outcome::failed;
         out.resize (deflateBound (&stream, static_cast<uLong> (size)) + flushMarginBytes);
-        stream.next_in = const_cast<Bytef*> (data + start);
-        stream.avail_in = static_cast<uInt> (size);
         std::size_t written = 0;
-        for (;;)
+        for (std::size_t fed = 0;;)
         {
-            stream.next_out = out.data() + written;
-            stream.avail_out = static_cast<uInt> (out.size() - written);
-            const auto status = deflate (&stream, finish ? Z_FINISH : Z_SYNC_FLUSH);
-            written = out.size() - stream.avail_out;
-            if (status == Z_STREAM_ERROR)
-                return false;
-            if (finish ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0))
+            if (isCancelled && isCancelled())
+                return Outcome::cancelled;
+            const auto step = std::min (deflateStepBytes, size - fed);
+            const bool lastStep = fed + step == size;
+            stream.next_in = const_cast<Bytef*> (data + start + fed);
+            stream.avail_in = static_cast<uInt> (step);
+            fed += step;
+            const auto flush = lastStep ? (finish ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+            for (;;)
+            {
+                stream.next_out = out.data() + written;
+                stream.avail_out = static_cast<uInt> (out.size() - written);
+                const auto status = deflate (&stream, flush);
+                written = out.size() - stream.avail_out;
+                if (status == Z_STREAM_ERROR)
+                    return Outcome::failed;
+                if (flush == Z_FINISH ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0))
+                    break;
+                out.resize (out.size() * 2);
+            }
+            if (lastStep)
                 break;
-            out.resize (out.size() * 2);
         }
         out.resize (written);
-        return true;
+        return Outcome::done;
     }
 
 private:
@@ -145,17 +165,13 @@ struct BlockRun
             const auto index = next.fetch_add (1);
             if (index >= blocks || failed.load() || cancelled.load())
                 return;
-            if (isCancelled && isCancelled())
-            {
-                cancelled.store (true);
-                return;
-            }
             const auto start = index * deflateBlockBytes;
             const auto length = std::min (deflateBlockBytes, size - start);
             const bool finish = last && index + 1 == blocks;
-            if (! deflater.deflateBlock (data, start, length, finish, outputs[index]))
+            const auto outcome = deflater.deflateBlock (data, start, length, finish, isCancelled, outputs[index]);
+            if (outcome != BlockDeflater::Outcome::done)
             {
-                failed.store (true);
+                (outcome == BlockDeflater::Outcome::cancelled ? cancelled : failed).store (true);
                 return;
             }
             crcs[index] = static_cast<std::uint32_t> (crc32 (0, data + start, static_cast<uInt> (length)));

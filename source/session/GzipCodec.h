@@ -39,9 +39,10 @@ struct DeflatedPiece
 // deflateBlockBytes compressed on several threads at once, each block primed
 // with the 32 KiB before it so that matches still reach back across block
 // edges; the bytes do not depend on the number of threads. `last` ends the
-// deflate stream (the member's final piece). `isCancelled` is tested before each
-// block and throws "Cancelled" once it holds. At most `maxThreads` threads
-// (0: one per core, up to 8). False when zlib fails.
+// deflate stream (the member's final piece). `isCancelled` is tested after
+// every 32 KiB of input on every thread; once it holds, each thread stops and
+// the call throws "Cancelled". At most `maxThreads` threads (0: one per core,
+// up to 8). False when zlib fails.
 inline constexpr std::size_t deflateBlockBytes = 256 * 1024;
 bool deflatePiece (const void* data, std::size_t size, int level, bool last, const std::function<bool()>& isCancelled,
                    DeflatedPiece& piece, unsigned maxThreads = 0);

@@ -111,7 +111,7 @@ TEST (SessionCompressionPieces, EmptyPiecesJoinToo)
     EXPECT_EQ (inflated (member), "{}");
 }
 
-TEST (SessionCompressionPieces, StopsBetweenBlocksOnceCancelled)
+TEST (SessionCompressionPieces, StopsInsideDeflateBlocksOnceCancelled)
 {
     const auto state = audioSession (8, 3000);
     std::atomic<int> tests { 0 };
