@@ -1,6 +1,7 @@
 #include "session/JsonLineWriter.h"
 
 #include "engine/support/Checks.h"
+#include "session/JsonTreeBuilding.h"
 
 #include <array>
 #include <charconv>
@@ -177,6 +178,11 @@ void appendValue (std::string& text, const juce::var& value)
         const auto real = static_cast<double> (value);
         require (std::isfinite (real), nonFiniteSessionValueMessage);
         appendJsonReal (text, real);
+    }
+    else if (const auto* single = dynamic_cast<const JsonFloat*> (value.getObject()))
+    {
+        require (std::isfinite (single->value), nonFiniteSessionValueMessage);
+        appendJsonFloat (text, single->value);
     }
     else if (const auto* array = value.getArray())
         appendArray (text, *array);

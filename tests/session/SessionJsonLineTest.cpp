@@ -95,7 +95,21 @@ TEST (SessionJsonLine, SaysWhatTheTreeSays)
         const auto state = randomSession (random, shape);
         EXPECT_EQ (difference (writeJsonLine (sessionToJson (state)), writeSessionJsonText (state)), "") << seed;
     }
-    EXPECT_EQ (writeSessionJsonText (SessionState()), writeJsonLine (sessionToJson (SessionState())));
+    EXPECT_EQ (difference (writeJsonLine (sessionToJson (SessionState())), writeSessionJsonText (SessionState())), "");
+}
+
+TEST (SessionJsonLine, WritesTheSettingsAndPlansShortToo)
+{
+    SessionState state;
+    state.intent.density = 0.3f;
+    state.hasResult = true;
+    state.composition.plan.tension = 0.7f;
+    const auto text = writeSessionJsonText (state);
+    for (const auto* expected : { "\"distance\":0.25,", "\"density\":0.3,", "\"groove\":0.85,", "\"tension\":0.45,",
+                                  "\"moodBlend\":0.65}", "\"tension\":0.7,", "\"motion\":0.55," })
+        EXPECT_NE (text.find (expected), std::string::npos) << expected << " in " << text;
+    // The tree the report writes keeps the widened doubles.
+    EXPECT_NE (writeJsonLine (sessionToJson (state)).find ("\"groove\":0.8500000238418579,"), std::string::npos);
 }
 
 TEST (SessionJsonLine, WritesFloatsShortAndDoublesWhole)
