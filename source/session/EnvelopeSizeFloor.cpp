@@ -19,13 +19,13 @@ constexpr std::size_t marginPerSourceBytes = 64 * 1024;
 constexpr std::size_t marginPerHundred = 1; // and one percent for the block fits within it
 } // namespace
 
-void EnvelopeSizeFloor::add (const Source& source)
+void EnvelopeSizeFloor::add (const Source& source, const CancelTest& isCancelled)
 {
     // One thread: the import runs one source per core already.
     std::string text;
-    appendSourceJsonLine (text, source);
+    appendSourceJsonLine (text, source, isCancelled);
     DeflatedPiece piece;
-    require (deflatePiece (text.data(), text.size(), sessionCompressionLevel, false, {}, piece, 1),
+    require (deflatePiece (text.data(), text.size(), sessionCompressionLevel, false, isCancelled, piece, 1),
              sessionCompressionFailedMessage);
     addDeflated (piece.bytes.size(), 1);
 }

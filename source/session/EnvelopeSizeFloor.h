@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/records/SourceRecords.h"
+#include "engine/support/Checks.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,8 +22,9 @@ class EnvelopeSizeFloor
 {
 public:
     // Counts one source; safe on several threads at once. Throws the
-    // compression's messages.
-    void add (const Source& source);
+    // compression's messages, and "Cancelled" once `isCancelled` holds (tested
+    // as the source is written and deflated).
+    void add (const Source& source, const CancelTest& isCancelled = {});
     // Counts sources already deflated together: `compressedBytes` of them.
     void addDeflated (std::size_t compressedBytes, std::size_t sourceCount);
 

@@ -87,7 +87,7 @@ void SessionController::importTask (std::uint64_t taskGeneration, const juce::St
             requireRegularFile (file);
             auto source = engine.importSource (file, bpm, test);
             source.hostTempo = hostBpm >= minHostBpm && hostBpm <= maxHostBpm ? hostBpm : 0.0;
-            envelopeFloor.add (source);
+            envelopeFloor.add (source, test);
             require (! envelopeFloor.exceeds (maxEnvelopeBytes), envelopeTooLargeToWriteMessage);
             return source;
         },
