@@ -4,8 +4,12 @@
 // six minutes, which cannot fit the 8 MiB envelope, timed to their refusal.
 // One run each (Iterations 1); ask for repetitions for a median.
 
+#include "session/GzipCodec.h"
+#include "session/JsonLineWriter.h"
+#include "session/SessionCompression.h"
 #include "session/SessionController.h"
 #include "session/SessionEnvelope.h"
+#include "session/SessionJsonWriter.h"
 
 #include "SongStems.h"
 
@@ -87,6 +91,13 @@ void twelveStemsImportGenerateSaveReopen (benchmark::State& run)
         run.counters["reopen_s"] = reopenS;
         run.counters["envelope_MiB"] = static_cast<double> (envelope.getSize()) / 1048576.0;
         run.counters["undo_saved"] = static_cast<double> (back.canUndo);
+        // The same session's payload as the earlier writer made it (every float
+        // as the text of its double, libdeflate at level 5): its base64 text
+        // alone, a floor under the envelope it would have needed.
+        const auto earlierJson = writeJsonLine (sessionToJson (*taken.state));
+        juce::MemoryBlock earlier;
+        gzipCompress (earlierJson.data(), earlierJson.size(), sessionCompressionLevel, earlier);
+        run.counters["earlier_payload_text_MiB"] = static_cast<double> ((8 * earlier.getSize() + 5) / 6) / 1048576.0;
     }
 }
 BENCHMARK (twelveStemsImportGenerateSaveReopen)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
