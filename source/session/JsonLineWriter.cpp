@@ -21,13 +21,31 @@ constexpr juce::juce_wchar lastCodePoint = 0x10ffff;
 // exponent, so that it reads back as a real.
 void appendRealForm (std::string& text, std::string_view digits)
 {
-    const auto exponent = digits.find ('e');
-    const auto mantissa = digits.substr (0, exponent);
-    text.append (mantissa);
-    if (mantissa.find ('.') == std::string_view::npos)
-        text.append (".0");
-    if (exponent != std::string_view::npos)
-        text.append (digits.substr (exponent));
+    // One pass by hand: these texts are a few characters long and there are
+    // hundreds of thousands of them in a session.
+    std::size_t exponent = digits.size();
+    bool point = false;
+    for (std::size_t i = 0; i < digits.size(); ++i)
+    {
+        if (digits[i] == '.')
+            point = true;
+        else if (digits[i] == 'e')
+        {
+            exponent = i;
+            break;
+        }
+    }
+    if (point)
+    {
+        text.append (digits.data(), digits.size());
+        return;
+    }
+    std::array<char, 40> formed {};
+    std::memcpy (formed.data(), digits.data(), exponent);
+    formed[exponent] = '.';
+    formed[exponent + 1] = '0';
+    std::memcpy (formed.data() + exponent + 2, digits.data() + exponent, digits.size() - exponent);
+    text.append (formed.data(), digits.size() + 2);
 }
 
 // The reader parses a real as the nearest double and narrows that to float.
