@@ -8,7 +8,7 @@ namespace quorelle
 namespace
 {
 // "effectiveMode" and "rationale" come last, whatever their place in the record.
-juce::var writePlanJson (const CompositionPlan& plan)
+juce::var writePlanJson (const CompositionPlan& plan, FloatText floats)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("rhythmPeriod", jsonInteger (plan.rhythmPeriod));
@@ -24,8 +24,8 @@ juce::var writePlanJson (const CompositionPlan& plan)
     object->setProperty ("effectiveScale", jsonInteger (plan.effectiveScale));
     object->setProperty ("ensembleLogic", jsonInteger (plan.ensembleLogic));
     object->setProperty ("rhythmFeel", jsonInteger (plan.rhythmFeel));
-    object->setProperty ("tension", jsonReal (plan.tension));
-    object->setProperty ("motion", jsonReal (plan.motion));
+    object->setProperty ("tension", jsonFloat (plan.tension, floats));
+    object->setProperty ("motion", jsonFloat (plan.motion, floats));
     object->setProperty ("effectiveMode", jsonInteger (plan.effectiveMode));
     object->setProperty ("rationale", plan.rationale);
     return juce::var (object);
@@ -45,7 +45,7 @@ juce::var writeRoleJson (const Role& role)
 }
 } // namespace
 
-juce::var writeCompositionJson (const Composition& composition)
+juce::var writeCompositionJson (const Composition& composition, FloatText floats)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("id", composition.id);
@@ -55,7 +55,7 @@ juce::var writeCompositionJson (const Composition& composition)
     object->setProperty ("mode", jsonInteger (composition.mode));
     object->setProperty ("length", jsonInteger (composition.length));
     object->setProperty ("voiceCount", jsonInteger (composition.voiceCount));
-    object->setProperty ("plan", writePlanJson (composition.plan));
+    object->setProperty ("plan", writePlanJson (composition.plan, floats));
 
     juce::Array<juce::var> parts;
     for (int slot = 0; slot < composition.voiceCount && slot < roleCount; ++slot)

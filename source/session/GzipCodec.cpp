@@ -3,9 +3,14 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "engine/support/Checks.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace quorelle
 {
@@ -58,6 +63,200 @@ bool gzipCompress (const void* data, std::size_t size, int level, juce::MemoryBl
     compressed.setSize (written);
     output.swapWith (compressed);
     return true;
+}
+
+namespace
+{
+constexpr int rawDeflateWindowBits = -15; // 15-bit window, no wrapper
+constexpr int deflateMemoryLevel = 8;
+constexpr std::size_t windowBytes = 32 * 1024;
+constexpr std::size_t flushMarginBytes = 64; // the empty stored block that ends a flushed block, and room to spare
+constexpr unsigned maxDeflateThreads = 8;
+constexpr std::size_t deflateStepBytes = 32 * 1024; // under a millisecond of deflate between cancellation tests
+
+class BlockDeflater
+{
+public:
+    explicit BlockDeflater (int level)
+    {
+        ready = deflateInit2 (&stream, level, Z_DEFLATED, rawDeflateWindowBits, deflateMemoryLevel,
+                              Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~BlockDeflater()
+    {
+        if (ready)
+            deflateEnd (&stream);
+    }
+    BlockDeflater (const BlockDeflater&) = delete;
+    BlockDeflater& operator= (const BlockDeflater&) = delete;
+
+    // The block [start, start + size) of `data`, primed with up to 32 KiB before
+    // it. The input goes in in steps, with the cancellation test between them;
+    // deflate writes the same bytes however its input arrives.
+    enum class Outcome
+    {
+        done,
+        failed,
+        cancelled
+    };
+    Outcome deflateBlock (const std::uint8_t* data, std::size_t start, std::size_t size, bool finish,
+                          const std::function<bool()>& isCancelled, std::vector<std::uint8_t>& out)
+    {
+        if (! ready || deflateReset (&stream) != Z_OK)
+            return Outcome::failed;
+        const auto primed = std::min (start, windowBytes);
+        if (primed > 0 && deflateSetDictionary (&stream, data + start - primed, static_cast<uInt> (primed)) != Z_OK)
+            return Outcome::failed;
+        out.resize (deflateBound (&stream, static_cast<uLong> (size)) + flushMarginBytes);
+        std::size_t written = 0;
+        for (std::size_t fed = 0;;)
+        {
+            if (isCancelled && isCancelled())
+                return Outcome::cancelled;
+            const auto step = std::min (deflateStepBytes, size - fed);
+            const bool lastStep = fed + step == size;
+            stream.next_in = const_cast<Bytef*> (data + start + fed);
+            stream.avail_in = static_cast<uInt> (step);
+            fed += step;
+            const auto flush = lastStep ? (finish ? Z_FINISH : Z_SYNC_FLUSH) : Z_NO_FLUSH;
+            for (;;)
+            {
+                stream.next_out = out.data() + written;
+                stream.avail_out = static_cast<uInt> (out.size() - written);
+                const auto status = deflate (&stream, flush);
+                written = out.size() - stream.avail_out;
+                if (status == Z_STREAM_ERROR)
+                    return Outcome::failed;
+                if (flush == Z_FINISH ? status == Z_STREAM_END : (stream.avail_in == 0 && stream.avail_out != 0))
+                    break;
+                out.resize (out.size() * 2);
+            }
+            if (lastStep)
+                break;
+        }
+        out.resize (written);
+        return Outcome::done;
+    }
+
+private:
+    z_stream stream {};
+    bool ready = false;
+};
+
+struct BlockRun
+{
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t blocks;
+    int level;
+    bool last;
+    const std::function<bool()>& isCancelled;
+    std::vector<std::vector<std::uint8_t>> outputs;
+    std::vector<std::uint32_t> crcs;
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<bool> failed { false };
+    std::atomic<bool> cancelled { false };
+
+    void work()
+    {
+        BlockDeflater deflater (level);
+        for (;;)
+        {
+            const auto index = next.fetch_add (1);
+            if (index >= blocks || failed.load() || cancelled.load())
+                return;
+            const auto start = index * deflateBlockBytes;
+            const auto length = std::min (deflateBlockBytes, size - start);
+            const bool finish = last && index + 1 == blocks;
+            const auto outcome = deflater.deflateBlock (data, start, length, finish, isCancelled, outputs[index]);
+            if (outcome != BlockDeflater::Outcome::done)
+            {
+                (outcome == BlockDeflater::Outcome::cancelled ? cancelled : failed).store (true);
+                return;
+            }
+            crcs[index] = static_cast<std::uint32_t> (crc32 (0, data + start, static_cast<uInt> (length)));
+        }
+    }
+};
+} // namespace
+
+bool deflatePiece (const void* data, std::size_t size, int level, bool last, const std::function<bool()>& isCancelled,
+                   DeflatedPiece& piece, unsigned maxThreads)
+{
+    // An empty last piece still ends the stream, with one empty final block.
+    const auto blocks = std::max<std::size_t> ((size + deflateBlockBytes - 1) / deflateBlockBytes, last ? 1 : 0);
+    BlockRun run { static_cast<const std::uint8_t*> (data), size, blocks, level, last, isCancelled, {}, {} };
+    run.outputs.resize (blocks);
+    run.crcs.resize (blocks);
+
+    const auto hardware = std::min (std::max (1u, std::thread::hardware_concurrency()), maxDeflateThreads);
+    const auto threads = std::min<std::size_t> (blocks, maxThreads == 0 ? hardware : std::min (maxThreads, hardware));
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i)
+    {
+        try
+        {
+            helpers.emplace_back ([&run] { run.work(); });
+        }
+        catch (const std::system_error&)
+        {
+            break; // fewer helpers; this thread deflates whatever is left
+        }
+    }
+    run.work();
+    for (auto& helper : helpers)
+        helper.join();
+    if (run.cancelled.load())
+        throw std::runtime_error (cancelledMessage);
+    if (run.failed.load())
+        return false;
+
+    DeflatedPiece made;
+    std::size_t total = 0;
+    for (const auto& output : run.outputs)
+        total += output.size();
+    made.bytes.reserve (total);
+    for (std::size_t i = 0; i < blocks; ++i)
+    {
+        made.bytes.insert (made.bytes.end(), run.outputs[i].begin(), run.outputs[i].end());
+        const auto length = std::min (deflateBlockBytes, size - i * deflateBlockBytes);
+        made.crc = static_cast<std::uint32_t> (crc32_combine (made.crc, run.crcs[i], static_cast<z_off_t> (length)));
+    }
+    made.length = size;
+    piece = std::move (made);
+    return true;
+}
+
+void joinGzipMember (const std::vector<const DeflatedPiece*>& pieces, juce::MemoryBlock& output)
+{
+    // ID1 ID2, deflate, no flags, no time, no extra flags, operating system unknown.
+    constexpr std::uint8_t header[] = { 0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 0, 0xff };
+    std::size_t total = sizeof (header) + gzipTrailerBytes;
+    for (const auto* piece : pieces)
+        total += piece->bytes.size();
+
+    juce::MemoryBlock joined (total, false);
+    auto* out = static_cast<std::uint8_t*> (joined.getData());
+    std::memcpy (out, header, sizeof (header));
+    out += sizeof (header);
+    uLong crc = 0;
+    std::uint64_t length = 0;
+    for (const auto* piece : pieces)
+    {
+        if (! piece->bytes.empty())
+            std::memcpy (out, piece->bytes.data(), piece->bytes.size());
+        out += piece->bytes.size();
+        crc = crc32_combine (crc, piece->crc, static_cast<z_off_t> (piece->length));
+        length += piece->length;
+    }
+    const auto put32 = [&out] (std::uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            *out++ = static_cast<std::uint8_t> (value >> shift);
+    };
+    put32 (static_cast<std::uint32_t> (crc));
+    put32 (static_cast<std::uint32_t> (length));
+    output.swapWith (joined);
 }
 
 GunzipResult gunzipLimited (const void* data, std::size_t size, std::size_t maximumBytes, std::size_t paddingBytes,

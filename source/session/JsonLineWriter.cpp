@@ -1,10 +1,14 @@
 #include "session/JsonLineWriter.h"
 
 #include "engine/support/Checks.h"
+#include "session/JsonTreeBuilding.h"
 
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace quorelle
 {
@@ -12,6 +16,60 @@ namespace
 {
 constexpr juce::juce_wchar replacementCharacter = 0xfffd;
 constexpr juce::juce_wchar lastCodePoint = 0x10ffff;
+
+// A number as to_chars wrote it, with ".0" where it has neither a point nor an
+// exponent, so that it reads back as a real.
+void appendRealForm (std::string& text, std::string_view digits)
+{
+    // One pass by hand: these texts are a few characters long and there are
+    // hundreds of thousands of them in a session.
+    std::size_t exponent = digits.size();
+    bool point = false;
+    for (std::size_t i = 0; i < digits.size(); ++i)
+    {
+        if (digits[i] == '.')
+            point = true;
+        else if (digits[i] == 'e')
+        {
+            exponent = i;
+            break;
+        }
+    }
+    if (point)
+    {
+        text.append (digits.data(), digits.size());
+        return;
+    }
+    std::array<char, 40> formed {};
+    std::memcpy (formed.data(), digits.data(), exponent);
+    formed[exponent] = '.';
+    formed[exponent + 1] = '0';
+    std::memcpy (formed.data() + exponent + 2, digits.data() + exponent, digits.size() - exponent);
+    text.append (formed.data(), digits.size() + 2);
+}
+
+// The reader parses a real as the nearest double and narrows that to float.
+// The shortest text of a float names a decimal inside the float's rounding
+// interval, and the double nearest to it stays inside too, except when the
+// decimal lies within half a double step of the interval's edge: the double is
+// then the edge itself, a tie that rounding to even settles against a float
+// whose last bit is odd. Among all finite floats that happens to exactly these
+// magnitudes (found, and the list proven complete, by trying every float);
+// they are written as their exact double instead.
+constexpr std::uint32_t floatsShortestTextMisses[] = {
+    0x15ae43fd, // 7.038531e-26, which would read back as the next float up
+};
+
+bool shortestTextReadsBack (float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &value, sizeof (bits));
+    const auto magnitude = bits & 0x7fffffffu;
+    for (const auto miss : floatsShortestTextMisses)
+        if (magnitude == miss)
+            return false;
+    return true;
+}
 
 void appendInteger (std::string& text, juce::int64 value)
 {
@@ -34,7 +92,9 @@ bool isSurrogate (juce::juce_wchar c) noexcept
     return c >= 0xd800 && c <= 0xdfff;
 }
 
-void appendString (std::string& text, const juce::String& value)
+} // namespace
+
+void appendJsonString (std::string& text, const juce::String& value)
 {
     text.push_back ('"');
     for (auto p = value.getCharPointer(); ! p.isEmpty();)
@@ -89,6 +149,8 @@ void appendString (std::string& text, const juce::String& value)
     text.push_back ('"');
 }
 
+namespace
+{
 void appendValue (std::string& text, const juce::var& value);
 
 void appendArray (std::string& text, const juce::Array<juce::var>& array)
@@ -114,7 +176,7 @@ void appendObject (std::string& text, juce::DynamicObject& object)
         if (! first)
             text.push_back (',');
         first = false;
-        appendString (text, property.name.toString());
+        appendJsonString (text, property.name.toString());
         text.push_back (':');
         appendValue (text, property.value);
     }
@@ -124,7 +186,7 @@ void appendObject (std::string& text, juce::DynamicObject& object)
 void appendValue (std::string& text, const juce::var& value)
 {
     if (value.isString())
-        appendString (text, value.toString());
+        appendJsonString (text, value.toString());
     else if (value.isBool())
         text.append (static_cast<bool> (value) ? "true" : "false");
     else if (value.isInt() || value.isInt64())
@@ -134,6 +196,11 @@ void appendValue (std::string& text, const juce::var& value)
         const auto real = static_cast<double> (value);
         require (std::isfinite (real), nonFiniteSessionValueMessage);
         appendJsonReal (text, real);
+    }
+    else if (const auto* single = dynamic_cast<const JsonFloat*> (value.getObject()))
+    {
+        require (std::isfinite (single->value), nonFiniteSessionValueMessage);
+        appendJsonFloat (text, single->value);
     }
     else if (const auto* array = value.getArray())
         appendArray (text, *array);
@@ -148,14 +215,19 @@ void appendJsonReal (std::string& text, double value)
 {
     std::array<char, 32> buffer {};
     const auto end = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    const std::string_view digits (buffer.data(), static_cast<std::size_t> (end - buffer.data()));
-    const auto exponent = digits.find ('e');
-    const auto mantissa = digits.substr (0, exponent);
-    text.append (mantissa);
-    if (mantissa.find ('.') == std::string_view::npos)
-        text.append (".0");
-    if (exponent != std::string_view::npos)
-        text.append (digits.substr (exponent));
+    appendRealForm (text, std::string_view (buffer.data(), static_cast<std::size_t> (end - buffer.data())));
+}
+
+void appendJsonFloat (std::string& text, float value)
+{
+    if (! shortestTextReadsBack (value))
+    {
+        appendJsonReal (text, static_cast<double> (value));
+        return;
+    }
+    std::array<char, 24> buffer {};
+    const auto end = std::to_chars (buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    appendRealForm (text, std::string_view (buffer.data(), static_cast<std::size_t> (end - buffer.data())));
 }
 
 std::string writeJsonLine (const juce::var& value)

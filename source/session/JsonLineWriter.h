@@ -21,4 +21,14 @@ std::string writeJsonLine (const juce::var& value);
 // One double in that form (no throw: callers test finiteness first).
 void appendJsonReal (std::string& text, double value);
 
+// One float in the shortest form that the reader, which parses the nearest
+// double and narrows it, turns back into the same float: 0.3f is written 0.3,
+// not 0.30000001192092896. The rare float whose shortest text would come back
+// one step off through the double is written as its exact double instead.
+// No throw: callers test finiteness first.
+void appendJsonFloat (std::string& text, float value);
+
+// One string in that escaping, quotes included.
+void appendJsonString (std::string& text, const juce::String& value);
+
 } // namespace quorelle

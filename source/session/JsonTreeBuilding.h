@@ -20,6 +20,27 @@ inline juce::var jsonReal (double value)
     return juce::var (value);
 }
 
+// How a single-precision field stands in a tree: widened to double (the report's
+// text, and what tests read back from the tree), or as a JsonFloat, which
+// writeJsonLine writes in the shortest form that reads back to the same float.
+enum class FloatText
+{
+    widened,
+    shortest
+};
+
+class JsonFloat : public juce::ReferenceCountedObject
+{
+public:
+    explicit JsonFloat (float v) : value (v) {}
+    const float value;
+};
+
+inline juce::var jsonFloat (float value, FloatText form)
+{
+    return form == FloatText::shortest ? juce::var (new JsonFloat (value)) : juce::var (static_cast<double> (value));
+}
+
 template <typename Container, typename Convert>
 juce::var jsonArrayOf (const Container& values, Convert convert)
 {

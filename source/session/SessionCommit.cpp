@@ -101,10 +101,17 @@ bool SessionController::commit (SessionState next, const juce::String& statusTex
         redo.clear();
     }
 
+    // A newer command or a cancel waits on none of the long steps: each is
+    // tested inside (between deflate blocks) and after.
+    const CancelTest isStale = [this] { return isCommitStale(); };
     const auto whole = std::make_shared<const SessionState> (std::move (next));
-    auto stored = storeState (*whole, shared);
+    auto stored = storeState (*whole, shared, true, isStale);
+    if (isCommitStale())
+        return false;
     trimUndo (stored, undo);
-    auto envelope = writeStoredEnvelope (stored, undo, redo);
+    auto envelope = writeStoredEnvelope (stored, undo, redo, isStale);
+    if (isCommitStale())
+        return false;
 
     std::array<juce::File, 4> files;
     if (whole->hasResult && ! refreshDragCache (*whole, files))

@@ -7,26 +7,54 @@
 #include "session/SessionJsonReader.h"
 #include "session/SessionJsonWriter.h"
 #include "session/SessionWriteChecks.h"
+#include "session/SourceJsonLine.h"
 
 namespace quorelle
 {
 
-CompressedSession compressSessionCounted (const SessionState& state)
+CompressedSession compressSessionCounted (const SessionState& state, const CancelTest& isCancelled,
+                                          std::shared_ptr<const DeflatedPiece>* sourcesPiece)
 {
     requireStorableSession (state);
-    const auto text = writeJsonLine (sessionToJson (state));
-    require (text.size() <= maxSessionJsonBytes, sessionTooLargeToWriteMessage);
+    const auto frame = writeSessionJsonFrame (state);
+
+    auto sources = sourcesPiece != nullptr ? *sourcesPiece : nullptr;
+    if (sources == nullptr)
+    {
+        const auto text = writeSourcesJsonLine (state.sources, isCancelled);
+        require (text.size() <= maxSessionJsonBytes, sessionTooLargeToWriteMessage);
+        throwIfCancelled (isCancelled);
+        auto made = std::make_shared<DeflatedPiece>();
+        require (deflatePiece (text.data(), text.size(), sessionCompressionLevel, false, isCancelled, *made),
+                 sessionCompressionFailedMessage);
+        sources = std::move (made);
+        if (sourcesPiece != nullptr)
+            *sourcesPiece = sources;
+    }
+    const auto jsonBytes = frame.head.size() + sources->length + frame.tail.size();
+    require (jsonBytes <= maxSessionJsonBytes, sessionTooLargeToWriteMessage);
+
+    DeflatedPiece head;
+    DeflatedPiece tail;
+    require (deflatePiece (frame.head.data(), frame.head.size(), sessionCompressionLevel, false, isCancelled, head) &&
+                 deflatePiece (frame.tail.data(), frame.tail.size(), sessionCompressionLevel, true, isCancelled, tail),
+             sessionCompressionFailedMessage);
 
     CompressedSession compressed;
-    require (gzipCompress (text.data(), text.size(), sessionCompressionLevel, compressed.bytes),
-             sessionCompressionFailedMessage);
-    compressed.jsonBytes = text.size();
+    joinGzipMember ({ &head, sources.get(), &tail }, compressed.bytes);
+    compressed.jsonBytes = jsonBytes;
     return compressed;
 }
 
 juce::MemoryBlock compressSession (const SessionState& state)
 {
     return compressSessionCounted (state).bytes;
+}
+
+std::string writeSessionJsonText (const SessionState& state)
+{
+    const auto frame = writeSessionJsonFrame (state);
+    return frame.head + writeSourcesJsonLine (state.sources) + frame.tail;
 }
 
 SessionState readCompressedSession (const void* data, std::size_t size, std::size_t maxJsonBytes,

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "engine/records/SessionState.h"
+#include "engine/support/Checks.h"
+#include "session/GzipCodec.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
 namespace quorelle
 {
@@ -25,11 +29,23 @@ struct CompressedSession
     std::size_t jsonBytes = 0; // length of the session JSON text it holds
 };
 
-// The session JSON of `state` as one line, gzip-compressed at level 5. Refuses a
-// session the reader could not load again (requireStorableSession), a non-finite
-// number and JSON text over 64 MiB, each with its message.
-CompressedSession compressSessionCounted (const SessionState& state);
+// The session JSON of `state` as one line, gzip-compressed at level 5 as one
+// standard gzip member. Refuses a session the reader could not load again
+// (requireStorableSession), a non-finite number and JSON text over 64 MiB, each
+// with its message.
+//
+// The member is joined from three pieces deflated apart: the text before the
+// source objects, the source objects, and the text after them. `sourcesPiece`,
+// when given, holds the deflated source objects of exactly `state.sources` from
+// an earlier call, or receives them: a commit that leaves the sources alone
+// (a mute, a lock, a new idea) compresses only the small rest. `isCancelled` is
+// tested between deflate blocks and throws "Cancelled" once it holds.
+CompressedSession compressSessionCounted (const SessionState& state, const CancelTest& isCancelled = {},
+                                          std::shared_ptr<const DeflatedPiece>* sourcesPiece = nullptr);
 juce::MemoryBlock compressSession (const SessionState& state);
+
+// The session JSON line that compressSessionCounted compresses (no checks).
+std::string writeSessionJsonText (const SessionState& state);
 
 // Inflates at most `maxJsonBytes` of session JSON and reads it. A damaged,
 // truncated or over-long stream fails with `damagedMessage`, one that inflates

@@ -1,10 +1,12 @@
 #include "session/SessionJsonWriter.h"
 
 #include "session/CompositionJsonWriter.h"
+#include "session/JsonLineWriter.h"
 #include "session/JsonTreeBuilding.h"
 
 #include <array>
 #include <charconv>
+#include <string_view>
 
 namespace quorelle
 {
@@ -104,15 +106,15 @@ juce::var writeControlTuples (const std::vector<ControlEvent>& controls)
 }
 
 // "scale" is written before "perfectLoop", the reverse of the record's order.
-juce::var writeIntentJson (const Intent& intent)
+juce::var writeIntentJson (const Intent& intent, FloatText floats)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("mode", jsonInteger (intent.mode));
     object->setProperty ("voices", jsonInteger (intent.voices));
     object->setProperty ("mood", jsonInteger (intent.mood));
-    object->setProperty ("distance", jsonReal (intent.distance));
-    object->setProperty ("density", jsonReal (intent.density));
-    object->setProperty ("groove", jsonReal (intent.groove));
+    object->setProperty ("distance", jsonFloat (intent.distance, floats));
+    object->setProperty ("density", jsonFloat (intent.density, floats));
+    object->setProperty ("groove", jsonFloat (intent.groove, floats));
     object->setProperty ("identity", intent.identity);
     object->setProperty ("dimensions", jsonBools (intent.dimensions));
     object->setProperty ("expression", jsonBools (intent.expression));
@@ -121,13 +123,15 @@ juce::var writeIntentJson (const Intent& intent)
     object->setProperty ("perfectLoop", intent.perfectLoop);
     object->setProperty ("ensembleLogic", jsonInteger (intent.ensembleLogic));
     object->setProperty ("rhythmFeel", jsonInteger (intent.rhythmFeel));
-    object->setProperty ("tension", jsonReal (intent.tension));
-    object->setProperty ("motion", jsonReal (intent.motion));
-    object->setProperty ("moodBlend", jsonReal (intent.moodBlend));
+    object->setProperty ("tension", jsonFloat (intent.tension, floats));
+    object->setProperty ("motion", jsonFloat (intent.motion, floats));
+    object->setProperty ("moodBlend", jsonFloat (intent.moodBlend, floats));
     return juce::var (object);
 }
 
-juce::var writeSessionJson (const SessionState& state)
+namespace
+{
+juce::var writeSessionDocument (const SessionState& state, juce::var sources, FloatText floats)
 {
     auto* object = new juce::DynamicObject();
     object->setProperty ("schemaVersion", jsonInteger (writtenSchemaVersion));
@@ -135,14 +139,31 @@ juce::var writeSessionJson (const SessionState& state)
     object->setProperty ("seed", writeSeedJson (state.seed));
     object->setProperty ("tonicOverride", jsonInteger (state.tonicOverride));
     object->setProperty ("tempoOverride", jsonReal (state.tempoOverride));
-    object->setProperty ("settings", writeIntentJson (state.intent));
-    object->setProperty ("sources", jsonArrayOf (state.sources, writeSourceJson));
+    object->setProperty ("settings", writeIntentJson (state.intent, floats));
+    object->setProperty ("sources", std::move (sources));
     object->setProperty ("hasResult", state.hasResult);
     if (state.hasResult)
-        object->setProperty ("ensemble", writeCompositionJson (state.composition));
-    object->setProperty ("candidates", jsonArrayOf (state.candidates, writeCompositionJson));
+        object->setProperty ("ensemble", writeCompositionJson (state.composition, floats));
+    object->setProperty ("candidates", jsonArrayOf (state.candidates, [floats] (const Composition& candidate)
+                                                    { return writeCompositionJson (candidate, floats); }));
     object->setProperty ("selectedCandidate", jsonInteger (state.selectedCandidate));
     return juce::var (object);
+}
+} // namespace
+
+juce::var writeSessionJson (const SessionState& state)
+{
+    return writeSessionDocument (state, jsonArrayOf (state.sources, writeSourceJson), FloatText::widened);
+}
+
+SessionJsonFrame writeSessionJsonFrame (const SessionState& state)
+{
+    const auto text =
+        writeJsonLine (writeSessionDocument (state, juce::var (juce::Array<juce::var>()), FloatText::shortest));
+    // Only numbers, booleans and the fixed version tag come before "sources".
+    constexpr std::string_view sourcesKey = "\"sources\":[";
+    const auto split = text.find (sourcesKey) + sourcesKey.size();
+    return { text.substr (0, split), text.substr (split) };
 }
 
 juce::var sessionToJson (const SessionState& state)

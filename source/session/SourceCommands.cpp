@@ -1,7 +1,9 @@
 #include "session/SessionController.h"
 
+#include "session/EnvelopeSizeFloor.h"
 #include "session/ParallelImport.h"
 #include "session/RegularFileCheck.h"
+#include "session/SessionEnvelope.h"
 
 #include <cmath>
 
@@ -72,6 +74,11 @@ void SessionController::importTask (std::uint64_t taskGeneration, const juce::St
     const auto bpm = next.tempoOverride > 0.0 ? next.tempoOverride : hostBpm;
     const auto isCancelled = cancelTestFor (taskGeneration);
     const auto count = files.size();
+    // A set whose sources analysed so far already make too large an envelope is
+    // refused then, not after the rest have been analysed too.
+    EnvelopeSizeFloor envelopeFloor;
+    if (append && committedState.sourcesPiece != nullptr)
+        envelopeFloor.addDeflated (committedState.sourcesPiece->bytes.size(), committed.sources.size());
     auto imported = importInParallel (
         count,
         [&] (int index, const CancelTest& test)
@@ -80,6 +87,8 @@ void SessionController::importTask (std::uint64_t taskGeneration, const juce::St
             requireRegularFile (file);
             auto source = engine.importSource (file, bpm, test);
             source.hostTempo = hostBpm >= minHostBpm && hostBpm <= maxHostBpm ? hostBpm : 0.0;
+            envelopeFloor.add (source, test);
+            require (! envelopeFloor.exceeds (maxEnvelopeBytes), envelopeTooLargeToWriteMessage);
             return source;
         },
         isCancelled,

@@ -20,13 +20,13 @@ void appendString (std::string& text, std::string_view value)
 
 // The number of newest entries that fit, raising the budget by what they use.
 // An entry not encoded yet is encoded here, once, to learn its sizes.
-std::size_t fittingEntries (std::deque<StoredState>& history, HistoryBudget& budget)
+std::size_t fittingEntries (std::deque<StoredState>& history, HistoryBudget& budget, const CancelTest& isCancelled)
 {
     std::size_t fitting = 0;
     for (auto entry = history.rbegin(); entry != history.rend(); ++entry, ++fitting)
     {
         if (! entry->encoded)
-            encodeState (assembleState (*entry), *entry);
+            encodeState (assembleState (*entry), *entry, isCancelled);
         const auto& encoded = *entry->encoded;
         if (budget.compressedBytes + encoded.compressedBytes > maxWrittenCompressedBytes ||
             budget.jsonBytes + encoded.jsonBytes > maxEnvelopeJsonBytes)
@@ -46,16 +46,16 @@ struct Placed
 
 // The index of the oldest entry written; every written entry gets its text,
 // the others lose theirs.
-std::size_t prepareHistory (std::deque<StoredState>& history, HistoryBudget& budget)
+std::size_t prepareHistory (std::deque<StoredState>& history, HistoryBudget& budget, const CancelTest& isCancelled)
 {
-    const auto first = history.size() - fittingEntries (history, budget);
+    const auto first = history.size() - fittingEntries (history, budget, isCancelled);
     for (std::size_t i = 0; i < history.size(); ++i)
     {
         auto& entry = history[i];
         if (i < first)
             entry.text = {};
         else if (entry.text.empty())
-            encodeState (assembleState (entry), entry);
+            encodeState (assembleState (entry), entry, isCancelled);
     }
     return first;
 }
@@ -86,11 +86,12 @@ void appendHistory (std::string& text, std::deque<StoredState>& history, std::si
 } // namespace
 
 std::shared_ptr<const std::string> writeStoredEnvelope (StoredState& current, std::deque<StoredState>& undoHistory,
-                                                        std::deque<StoredState>& redoHistory)
+                                                        std::deque<StoredState>& redoHistory,
+                                                        const CancelTest& isCancelled)
 {
     HistoryBudget budget { current.encoded->compressedBytes, current.encoded->jsonBytes };
-    const auto firstUndo = prepareHistory (undoHistory, budget);
-    const auto firstRedo = prepareHistory (redoHistory, budget);
+    const auto firstUndo = prepareHistory (undoHistory, budget, isCancelled);
+    const auto firstRedo = prepareHistory (redoHistory, budget, isCancelled);
 
     // Sized once, with room for the keys: the text is kept as long as it is the
     // saved envelope, and a string that outgrew its reserve would double.

@@ -18,7 +18,9 @@ namespace quorelle
 // Every state written is left pointing at its text inside the new envelope;
 // entries left out lose their text (and are encoded again should a later
 // envelope have room for them), so the history holds no text of its own.
+// `isCancelled` is tested while an entry is encoded ("Cancelled" when it holds).
 std::shared_ptr<const std::string> writeStoredEnvelope (StoredState& current, std::deque<StoredState>& undoHistory,
-                                                        std::deque<StoredState>& redoHistory);
+                                                        std::deque<StoredState>& redoHistory,
+                                                        const CancelTest& isCancelled = {});
 
 } // namespace quorelle

@@ -38,6 +38,7 @@ SharedParts sharedParts (const StoredState& stored, unsigned parts)
     if ((parts & shareSources) != 0)
     {
         shared.sources = stored.sources;
+        shared.sourcesPiece = stored.sourcesPiece;
         shared.analysis = stored.analysis;
     }
     if ((parts & shareCandidates) != 0)
@@ -50,9 +51,11 @@ SharedParts sharedParts (const StoredState& stored, unsigned parts)
     return shared;
 }
 
-void encodeState (const SessionState& state, StoredState& stored)
+void encodeState (const SessionState& state, StoredState& stored, const CancelTest& isCancelled)
 {
-    auto compressed = compressSessionCounted (state);
+    auto sourcesPiece = stored.sourcesPiece;
+    auto compressed = compressSessionCounted (state, isCancelled, &sourcesPiece);
+    stored.sourcesPiece = std::move (sourcesPiece);
     auto encoded = std::make_shared<EncodedState>();
     encoded->compressedBytes = compressed.bytes.getSize();
     encoded->jsonBytes = compressed.jsonBytes;
@@ -63,7 +66,8 @@ void encodeState (const SessionState& state, StoredState& stored)
     stored.encoded = std::move (encoded);
 }
 
-StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow)
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow,
+                        const CancelTest& isCancelled)
 {
     StoredState stored;
     // A shared part is only kept while it still matches: the commit may have
@@ -72,6 +76,8 @@ StoredState storeState (const SessionState& whole, const SharedParts& shared, bo
     const bool keepSources = shared.sources && shared.analysis && sameLengths (*shared.sources, whole.sources) &&
                              shared.analysis->hash == whole.analysis.hash;
     stored.sources = keepSources ? shared.sources : std::make_shared<const std::vector<Source>> (whole.sources);
+    if (keepSources)
+        stored.sourcesPiece = shared.sourcesPiece;
     stored.analysis = keepSources ? shared.analysis : std::make_shared<const TrackDna> (whole.analysis);
     const bool keepCandidates = shared.candidates && sameCandidates (*shared.candidates, whole.candidates);
     stored.candidates =
@@ -93,7 +99,7 @@ StoredState storeState (const SessionState& whole, const SharedParts& shared, bo
         stored.text = shared.text;
     }
     if (encodeNow && stored.text.empty())
-        encodeState (whole, stored);
+        encodeState (whole, stored, isCancelled);
     return stored;
 }
 

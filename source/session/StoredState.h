@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/records/SessionState.h"
+#include "engine/support/Checks.h"
+#include "session/GzipCodec.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,6 +45,7 @@ struct EncodedText
 struct StoredState
 {
     std::shared_ptr<const std::vector<Source>> sources;
+    std::shared_ptr<const DeflatedPiece> sourcesPiece; // the sources' deflated JSON, travels with them; null until made
     std::shared_ptr<const TrackDna> analysis;
     std::shared_ptr<const std::vector<Composition>> candidates;
     std::shared_ptr<const SessionState> rest;
@@ -55,6 +58,7 @@ struct StoredState
 struct SharedParts
 {
     std::shared_ptr<const std::vector<Source>> sources;
+    std::shared_ptr<const DeflatedPiece> sourcesPiece;
     std::shared_ptr<const TrackDna> analysis;
     std::shared_ptr<const std::vector<Composition>> candidates;
     std::shared_ptr<const EncodedState> encoded; // the very same state (undo, redo)
@@ -72,15 +76,17 @@ enum SharedPart : unsigned
 SharedParts sharedParts (const StoredState& stored, unsigned parts);
 
 // Compresses and encodes `state` into `stored` (the compression's own messages
-// when it cannot be stored).
-void encodeState (const SessionState& state, StoredState& stored);
+// when it cannot be stored), reusing the deflated sources the stored state
+// carries. `isCancelled` is tested inside the compression ("Cancelled").
+void encodeState (const SessionState& state, StoredState& stored, const CancelTest& isCancelled = {});
 
 // Splits a whole state into shared parts: the parts in `shared` are kept when
 // they still match, the others are copied once (never aliased into `whole`,
 // which the view alone keeps). A committed state is encoded at once; a history
 // entry read from a project may wait (`encodeNow` false): the envelope encodes
 // it when a walk over the history first reaches it.
-StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow = true);
+StoredState storeState (const SessionState& whole, const SharedParts& shared, bool encodeNow = true,
+                        const CancelTest& isCancelled = {});
 
 // The whole state again, as one value (copies every part).
 SessionState assembleState (const StoredState& stored);

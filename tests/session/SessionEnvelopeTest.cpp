@@ -277,7 +277,7 @@ TEST (SessionEnvelope, WriterRefusesAnEnvelopeOverEightMebibytes)
     shape.fullFeatureFrames = true;
     shape.candidates = 0;
     shape.hasResult = false;
-    shape.featureFrames = 3876;
+    shape.featureFrames = 8192;
     shape.audioSeconds = 90.0;
     const auto state = randomSession (random, shape);
     EXPECT_EQ (failureText ([&] { writeSessionEnvelope (state, {}, {}); }), envelopeTooLargeToWriteMessage);

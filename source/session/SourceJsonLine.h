@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/records/SourceRecords.h"
+#include "engine/support/Checks.h"
+
+#include <string>
+#include <vector>
+
+namespace quorelle
+{
+
+// The source objects of the session JSON written straight to one line of text,
+// in the key order and value forms of the tree that writeSessionJson builds,
+// except that every single-precision field (the level overview, the onset
+// histogram and the frame values after the time) is written in the shortest
+// form that reads back to the same float (appendJsonFloat). The text holds the
+// objects separated by commas, without the enclosing brackets. A value that is
+// infinite or not a number throws nonFiniteSessionValueMessage. `isCancelled` is
+// tested every 1024 feature rows and throws "Cancelled" once it holds; the
+// sources are written on several threads at once.
+void appendSourceJsonLine (std::string& text, const Source& source, const CancelTest& isCancelled = {});
+std::string writeSourcesJsonLine (const std::vector<Source>& sources, const CancelTest& isCancelled = {});
+
+} // namespace quorelle
