@@ -1,5 +1,6 @@
 #include "engine/import/AudioDecoding.h"
 
+#include "engine/import/AiffChunks.h"
 #include "engine/import/AudioFormats.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
@@ -11,15 +12,17 @@ namespace quorelle
 {
 namespace
 {
-// JUCE's WAV reader believes the data chunk's length and reads silence past the
-// real end of a cut-off file. Only the frames that are there count.
-void trimToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+// JUCE's WAV and AIFF readers believe the data length in the header and read
+// silence past the real end of a cut-off file. Only the frames that are there
+// count.
+void trimToFramesPresent (juce::AudioFormatReader& reader, std::optional<std::int64_t> dataStart,
+                          const juce::MemoryBlock& bytes)
 {
-    const auto start = wavDataStart (bytes.getData(), bytes.getSize());
     const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-    if (! start || bytesPerFrame <= 0)
+    if (! dataStart || bytesPerFrame <= 0)
         return;
-    const auto present = std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *start, 0) / bytesPerFrame;
+    const auto present =
+        std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *dataStart, 0) / bytesPerFrame;
     reader.lengthInSamples = std::min (reader.lengthInSamples, present);
 }
 
@@ -41,14 +44,19 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
         if (! format->canHandleFile (file))
             continue;
         const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        const auto isAiff = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
         if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
+            continue;
+        if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
         std::unique_ptr<juce::AudioFormatReader> reader (
             format->createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
         if (reader == nullptr)
             continue;
         if (isWav)
-            trimToFramesPresent (*reader, bytes);
+            trimToFramesPresent (*reader, wavDataStart (bytes.getData(), bytes.getSize()), bytes);
+        if (isAiff)
+            trimToFramesPresent (*reader, aiffDataStart (bytes.getData(), bytes.getSize()), bytes);
         return reader;
     }
     return nullptr;

@@ -36,8 +36,8 @@ struct DecodedAudio
 };
 
 // The reader for the file's bytes: the first registered format that claims the
-// file's extension and opens the bytes. A WAV reader's length is cut to the
-// frames the bytes really hold. Null when no format reads the file.
+// file's extension and opens the bytes. A WAV or AIFF reader's length is cut to
+// the frames the bytes really hold. Null when no format reads the file.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes);
 
