@@ -2,6 +2,7 @@
 
 #include "engine/import/AiffChunks.h"
 #include "engine/import/AudioFormats.h"
+#include "engine/import/DataEndReader.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
 
@@ -26,6 +27,30 @@ void trimToFramesPresent (juce::AudioFormatReader& reader, std::optional<std::in
     reader.lengthInSamples = std::min (reader.lengthInSamples, present);
 }
 
+// The compressed formats whose readers take the length from the header and pad
+// with silence where the data ends sooner.
+bool padsToClaimedLength (juce::AudioFormat& format)
+{
+    return dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr ||
+           dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr ||
+           dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
+                                                              const CancelTest& isCancelled)
+{
+    auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
+    auto& watched = *stream;
+    if (reader != nullptr)
+        stream.release(); // the reader owns it now
+    if (watched.wasCancelled())
+        throw std::runtime_error (cancelledMessage);
+    if (reader == nullptr)
+        return nullptr;
+    return std::make_unique<DataEndReader> (std::move (reader), watched);
+}
+
 void requireWithinLimits (const DecodedAudio& audio)
 {
     require (audio.sampleRate >= minAudioRateHz && audio.sampleRate <= maxAudioRateHz && audio.channels >= 1 &&
@@ -33,16 +58,29 @@ void requireWithinLimits (const DecodedAudio& audio)
                  audio.durationSeconds <= maxAudioSeconds,
              audioLimitsMessage);
 }
+
+double secondsOf (juce::int64 frames, double sampleRate)
+{
+    return sampleRate > 0.0 ? static_cast<double> (frames) / sampleRate : 0.0;
+}
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
-                                                            const juce::File& file, const juce::MemoryBlock& bytes)
+                                                            const juce::File& file, const juce::MemoryBlock& bytes,
+                                                            const CancelTest& isCancelled)
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
+        if (padsToClaimedLength (*format))
+        {
+            if (auto reader = createWatchedReader (*format, bytes, isCancelled))
+                return reader;
+            continue;
+        }
+
         const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
         const auto isAiff = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
         if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
@@ -66,7 +104,7 @@ DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats, isCancelled);
-    const auto reader = createAudioReader (formats, file, bytes);
+    const auto reader = createAudioReader (formats, file, bytes, isCancelled);
     require (reader != nullptr, unsupportedAudioMessage);
     return decodeAudio (*reader, isCancelled);
 }
@@ -76,8 +114,8 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     DecodedAudio audio;
     audio.sampleRate = reader.sampleRate;
     audio.channels = static_cast<int> (reader.numChannels);
-    const auto totalFrames = reader.lengthInSamples;
-    audio.durationSeconds = audio.sampleRate > 0.0 ? static_cast<double> (totalFrames) / audio.sampleRate : 0.0;
+    auto totalFrames = reader.lengthInSamples;
+    audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
     requireWithinLimits (audio);
 
     const auto channels = audio.channels;
@@ -91,11 +129,18 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     for (juce::int64 start = 0; start < totalFrames; start += decodeBlockFrames)
     {
         throwIfCancelled (isCancelled);
-        const auto count = static_cast<int> (std::min<juce::int64> (decodeBlockFrames, totalFrames - start));
+        auto count = static_cast<int> (std::min<juce::int64> (decodeBlockFrames, totalFrames - start));
         // A reader that skips an unsupported sample layout writes nothing:
         // what it leaves must be silence, not the previous block.
         block.clear();
         require (reader.read (block.getArrayOfWritePointers(), channels, start, count), audioDecodingFailedMessage);
+        // A reader that finds its data ending sooner than it claimed lowers its
+        // length: the decoding ends there, and what follows is no audio.
+        if (reader.lengthInSamples < start + count)
+        {
+            totalFrames = std::max (reader.lengthInSamples, start);
+            count = static_cast<int> (totalFrames - start);
+        }
 
         const auto* const* planes = block.getArrayOfReadPointers();
         bool inRange = true;
@@ -117,6 +162,9 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
         resampler.addBlock (mono.data(), count);
     }
 
+    // Decoding ended early: the audio is what was there.
+    audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
+    requireWithinLimits (audio);
     audio.energy = std::sqrt (energySum / static_cast<double> (std::max<juce::int64> (totalFrames, 1)));
     require (audio.energy >= minAudioEnergy, silentAudioMessage);
     audio.mono = resampler.takeOutput();
