@@ -88,12 +88,14 @@ std::optional<std::int64_t> aiffDataStart (const void* bytes, std::size_t size)
                     if (! view.tagAt (chunk.position, "SSND"))
                         return;
                     // The reader reads the offset as a signed 32-bit number; a
-                    // file cut before it holds no samples either way.
+                    // file cut before it holds no samples either way. A negative
+                    // offset would have it take the header for samples.
                     const auto offset =
                         view.has (body, 4)
                             ? static_cast<std::int32_t> (static_cast<std::uint32_t> (view.bigEndian (body, 4)))
                             : 0;
-                    start = body + soundDataFieldBytes + offset;
+                    start =
+                        offset >= 0 ? std::optional<std::int64_t> (body + soundDataFieldBytes + offset) : std::nullopt;
                 });
     return start;
 }
@@ -119,6 +121,19 @@ bool aiffMetadataChunksFit (const void* bytes, std::size_t size)
                         fit = false;
                 });
     return fit;
+}
+
+std::vector<std::int64_t> aiffCategoryChunks (const void* bytes, std::size_t size)
+{
+    const ByteView view (bytes, size);
+    std::vector<std::int64_t> positions;
+    walkChunks (view,
+                [&view, &positions] (const Chunk& chunk)
+                {
+                    if (view.tagAt (chunk.position, "cate"))
+                        positions.push_back (chunk.position);
+                });
+    return positions;
 }
 
 } // namespace quorelle

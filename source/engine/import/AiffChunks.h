@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace quorelle
 {
@@ -15,7 +16,8 @@ namespace quorelle
 // the offset and block size fields, moved on by the offset). JUCE takes the
 // data length from the header and pads a short file with silence; with the
 // start known, the frames really present are (file size - start) / bytes per
-// frame. Empty when the bytes hold no sound data chunk.
+// frame. Empty when the bytes hold no sound data chunk, or the last one has a
+// negative offset.
 std::optional<std::int64_t> aiffDataStart (const void* bytes, std::size_t size);
 
 // False when a chunk that JUCE's reader walks entry by entry or copies into
@@ -27,5 +29,11 @@ std::optional<std::int64_t> aiffDataStart (const void* bytes, std::size_t size);
 bool aiffMetadataChunksFit (const void* bytes, std::size_t size);
 
 inline constexpr std::uint64_t maxAiffMetadataChunkBytes = 1 << 16;
+
+// Where the reader would meet an Apple Loops category chunk ("cate"): its
+// header's position. JUCE's reader walks such a chunk in steps that can read up
+// to two bytes past its end; the system has no use for the categories, so the
+// reader is given these chunks under a name it skips.
+std::vector<std::int64_t> aiffCategoryChunks (const void* bytes, std::size_t size);
 
 } // namespace quorelle

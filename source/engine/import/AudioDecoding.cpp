@@ -17,14 +17,68 @@ namespace
 // silence past the real end of a cut-off file. Only the frames that are there
 // count.
 void trimToFramesPresent (juce::AudioFormatReader& reader, std::optional<std::int64_t> dataStart,
-                          const juce::MemoryBlock& bytes)
+                          juce::int64 bytesPerFrame, const juce::MemoryBlock& bytes)
 {
-    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
     if (! dataStart || bytesPerFrame <= 0)
         return;
     const auto present =
         std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *dataStart, 0) / bytesPerFrame;
     reader.lengthInSamples = std::min (reader.lengthInSamples, present);
+}
+
+void trimWavToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+{
+    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    trimToFramesPresent (reader, wavDataStart (bytes.getData(), bytes.getSize()), bytesPerFrame, bytes);
+}
+
+void trimAiffToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+{
+    // As JUCE's reader reckons it, from two signed 16-bit fields taken as
+    // unsigned: a frame of no bytes cannot be read at all (the reader would
+    // divide by it).
+    const auto bytesPerFrame = static_cast<int> ((reader.numChannels * reader.bitsPerSample) >> 3);
+    // Without a sound data chunk JUCE's reader still takes the frame count of
+    // "COMM" (and reads from nowhere in particular): no frames either.
+    const auto dataStart = aiffDataStart (bytes.getData(), bytes.getSize());
+    if (bytesPerFrame <= 0 || ! dataStart)
+        reader.lengthInSamples = 0;
+    else
+        trimToFramesPresent (reader, dataStart, bytesPerFrame, bytes);
+}
+
+// The bytes of an AIFF file with the given chunks renamed, as JUCE's reader is to
+// see them: it skips a chunk whose name it does not know.
+class RenamedChunksInputStream final : public juce::MemoryInputStream
+{
+public:
+    RenamedChunksInputStream (const juce::MemoryBlock& bytes, std::vector<std::int64_t> chunkPositions)
+        : juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), positions (std::move (chunkPositions))
+    {
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto start = getPosition();
+        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
+        for (const auto chunk : positions)
+            for (int i = 0; i < 4; ++i)
+                if (chunk + i >= start && chunk + i < start + got)
+                    static_cast<char*> (destination)[chunk + i - start] = unknownName[i];
+        return got;
+    }
+
+private:
+    static constexpr char unknownName[] = "CATE";
+    std::vector<std::int64_t> positions;
+};
+
+juce::InputStream* aiffStreamFor (const juce::MemoryBlock& bytes)
+{
+    auto categories = aiffCategoryChunks (bytes.getData(), bytes.getSize());
+    if (categories.empty())
+        return new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+    return new RenamedChunksInputStream (bytes, std::move (categories));
 }
 
 // The compressed formats whose readers take the length from the header and pad
@@ -87,14 +141,15 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
             continue;
         if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format->createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
+        auto* stream =
+            isAiff ? aiffStreamFor (bytes) : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
         if (reader == nullptr)
             continue;
         if (isWav)
-            trimToFramesPresent (*reader, wavDataStart (bytes.getData(), bytes.getSize()), bytes);
+            trimWavToFramesPresent (*reader, bytes);
         if (isAiff)
-            trimToFramesPresent (*reader, aiffDataStart (bytes.getData(), bytes.getSize()), bytes);
+            trimAiffToFramesPresent (*reader, bytes);
         return reader;
     }
     return nullptr;

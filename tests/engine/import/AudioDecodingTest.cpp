@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -235,6 +236,16 @@ Bytes countedBody (std::uint64_t claimedCount, int entries)
     return body;
 }
 
+// Four bytes JUCE skips, then tags in 50-byte steps; the last step finds two
+// letters that begin a tag where the chunk ends.
+Bytes categoriesEndingInATag()
+{
+    Bytes body (4 + 52, 0);
+    body[4 + 50] = 'A';
+    body[4 + 51] = 'b';
+    return body;
+}
+
 TEST (AudioDecoding, RefusesAiffChunksWhoseEntriesCannotFitOrThatClaimMoreThanTheFileHolds)
 {
     const auto aiff = test::aiffBytes (test::sine (440.0, 1.0, 44100.0, 0.5f));
@@ -261,6 +272,10 @@ TEST (AudioDecoding, RefusesAiffChunksWhoseEntriesCannotFitOrThatClaimMoreThanTh
         { "categories past any real size", withAiffChunk (aiff, "cate", Bytes (maxAiffMetadataChunkBytes + 2, 'a')),
           unsupportedAudioMessage },
         { "categories", withAiffChunk (aiff, "cate", Bytes (200, 0)), "" },
+        // JUCE's reader would read past these 52 bytes of categories, which
+        // end in the start of a tag (AddressSanitizer sees it): it is given
+        // the chunk under another name.
+        { "categories ending in a tag's first letters", withAiffChunk (aiff, "cate", categoriesEndingInATag()), "" },
         // Other chunks are only skipped over, so their size does not matter.
         { "large application chunk", withAiffChunk (aiff, "APPL", Bytes (maxAiffMetadataChunkBytes + 2, 0)), "" },
     };
@@ -269,6 +284,37 @@ TEST (AudioDecoding, RefusesAiffChunksWhoseEntriesCannotFitOrThatClaimMoreThanTh
         SCOPED_TRACE (c.what);
         EXPECT_EQ (refusalOf (c.bytes, "a.aiff"), c.expected);
     }
+}
+
+TEST (AudioDecoding, AnAiffFileWithoutUsableSoundDataHoldsNoFrames)
+{
+    auto aiff = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    const auto ssnd = static_cast<std::size_t> (
+        std::search (aiff.begin(), aiff.end(), std::begin ("SSND"), std::begin ("SSND") + 4) - aiff.begin());
+    ASSERT_LT (ssnd, aiff.size());
+    auto negativeOffset = aiff;
+    negativeOffset[ssnd + 8] = 0xcc; // the offset field: about -870 million
+    EXPECT_EQ (refusalOf (negativeOffset, "a.aiff"), audioLimitsMessage);
+    aiff.resize (ssnd);
+    EXPECT_EQ (refusalOf (aiff, "a.aiff"), audioLimitsMessage);
+}
+
+TEST (AudioDecoding, AnAiffFileWithNegativeOrTooFewChannelsAndBitsIsRefused)
+{
+    // JUCE's reader takes both 16-bit fields as signed and then unsigned.
+    auto aiff = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    const auto comm = static_cast<std::size_t> (
+        std::search (aiff.begin(), aiff.end(), std::begin ("COMM"), std::begin ("COMM") + 4) - aiff.begin());
+    for (const auto field : { comm + 8, comm + 14 })
+        aiff[field] = aiff[field + 1] = 0xff;
+    EXPECT_EQ (refusalOf (aiff, "a.aiff"), audioLimitsMessage);
+
+    // Fewer than 8 bits a frame: JUCE's reader would divide by a frame of no
+    // bytes.
+    auto noBytesAFrame = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    noBytesAFrame[comm + 14] = 0;
+    noBytesAFrame[comm + 15] = 4;
+    EXPECT_EQ (refusalOf (noBytesAFrame, "a.aiff"), audioLimitsMessage);
 }
 
 TEST (AudioDecoding, FindsTheSoundDataOfAiffPastItsOffset)
