@@ -3,6 +3,7 @@
 #include "engine/import/AiffChunks.h"
 #include "engine/import/AudioFormats.h"
 #include "engine/import/DataEndReader.h"
+#include "engine/import/FlacFrameCount.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
 
@@ -102,7 +103,11 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
         throw std::runtime_error (cancelledMessage);
     if (reader == nullptr)
         return nullptr;
-    return std::make_unique<DataEndReader> (std::move (reader), watched);
+    DataEndReader::FrameCount countFrames;
+    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+        countFrames = [count = std::make_shared<FlacFrameCount> (bytes, isCancelled)] (juce::int64 atLeast)
+        { return count->countUpTo (atLeast); };
+    return std::make_unique<DataEndReader> (std::move (reader), watched, std::move (countFrames));
 }
 
 void requireWithinLimits (const DecodedAudio& audio)

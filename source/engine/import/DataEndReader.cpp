@@ -1,5 +1,6 @@
 #include "engine/import/DataEndReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -34,6 +35,7 @@ WatchedInputStream::WatchedInputStream (const juce::MemoryBlock& bytes, const Ca
 
 int WatchedInputStream::read (void* destination, int maxBytes)
 {
+    ++accessCount;
     if (cancelled)
         return 0;
     if (bytesSincePoll >= pollBytes)
@@ -54,6 +56,7 @@ int WatchedInputStream::read (void* destination, int maxBytes)
 
 bool WatchedInputStream::isExhausted()
 {
+    ++accessCount;
     const auto exhausted = cancelled || juce::MemoryInputStream::isExhausted();
     metEnd = metEnd || exhausted;
     return exhausted;
@@ -61,6 +64,7 @@ bool WatchedInputStream::isExhausted()
 
 bool WatchedInputStream::setPosition (juce::int64 newPosition)
 {
+    ++accessCount;
     const auto moved = juce::MemoryInputStream::setPosition (newPosition);
     // Back before the end, the decoder has data to read again.
     if (getPosition() < getTotalLength())
@@ -73,9 +77,10 @@ bool WatchedInputStream::ranOutOfData() const noexcept
     return metEnd && ! cancelled;
 }
 
-DataEndReader::DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader)
+DataEndReader::DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
+                              FrameCount countFrames)
     : juce::AudioFormatReader (nullptr, readerToWrap->getFormatName()), reader (std::move (readerToWrap)),
-      stream (streamOfReader)
+      stream (streamOfReader), frameCount (std::move (countFrames))
 {
     sampleRate = reader->sampleRate;
     bitsPerSample = reader->bitsPerSample;
@@ -93,6 +98,7 @@ bool DataEndReader::readSamples (int* const* destSamples, int numDestChannels, i
     if (numSamples <= 0)
         return true;
 
+    const auto accessesBefore = stream.accesses();
     const auto read =
         reader->readSamples (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
     // The decoder has returned: a cancel it met can be thrown now.
@@ -102,13 +108,26 @@ bool DataEndReader::readSamples (int* const* destSamples, int numDestChannels, i
     // A read that fails because the data ran out ends the audio where the data
     // did (JUCE's MP3 reader fails so); one that succeeds has padded with
     // silence, which matters once the claim goes on past what decoders buffer.
-    const auto claimedBeyondRead = lengthInSamples - (startSampleInFile + numSamples);
+    const auto readEnd = startSampleInFile + numSamples;
+    const auto claimedBeyondRead = lengthInSamples - readEnd;
+    const auto soundFrames =
+        framesUpToLastSound (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples, usesFloatingPointData);
     if (stream.ranOutOfData() && (! read || claimedBeyondRead > bufferedFramesAllowance))
     {
-        lengthInSamples =
-            startSampleInFile + framesUpToLastSound (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples,
-                                                     usesFloatingPointData);
+        lengthInSamples = startSampleInFile + soundFrames;
         return true;
+    }
+
+    // Silence from a decoder that took nothing from the stream: real silence
+    // from its buffer, or padding from a decoder that has stopped. Only a count
+    // of what it delivers can tell them apart; it runs once up to here, and on
+    // from there if the question comes again further on.
+    if (read && frameCount && soundFrames == 0 && claimedBeyondRead > bufferedFramesAllowance &&
+        stream.accesses() == accessesBefore && readEnd > framesKnownToDecode)
+    {
+        framesKnownToDecode = frameCount (readEnd + bufferedFramesAllowance);
+        if (framesKnownToDecode < readEnd)
+            lengthInSamples = std::max (startSampleInFile, framesKnownToDecode);
     }
     return read;
 }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace quorelle
@@ -30,6 +32,8 @@ public:
     // look at the end and return).
     bool ranOutOfData() const noexcept;
     bool wasCancelled() const noexcept { return cancelled; }
+    // Grows with every read, seek or question about the end.
+    std::uint64_t accesses() const noexcept { return accessCount; }
 
     // Bytes between two polls of the cancellation test.
     static constexpr int pollBytes = 1 << 16;
@@ -39,6 +43,7 @@ private:
     juce::int64 bytesSincePoll = 0;
     bool metEnd = false;
     bool cancelled = false;
+    std::uint64_t accessCount = 0;
 };
 
 // Reads through a reader of a compressed format whose length comes from the
@@ -47,11 +52,20 @@ private:
 // the read. When a read leaves the decoder without data and fails, or the
 // claim goes on further than any decoder keeps buffered, the rest is no audio:
 // the length is lowered to just after the last sound of the read, and the
-// decoding stops there. A read that met a cancel throws "Cancelled".
+// decoding stops there. A read of nothing but silence that did not touch the
+// stream, with the claim going on past that allowance, asks the frame count
+// whether the decoder really gives that much. A read that met a cancel throws
+// "Cancelled".
 class DataEndReader final : public juce::AudioFormatReader
 {
 public:
-    DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader);
+    // Counts the frames the wrapped reader's decoder delivers, up to at least
+    // the number given: for a decoder that can stop without reading on (FLAC's
+    // on a damaged stream), which leaves the stream as it was and pads.
+    using FrameCount = std::function<juce::int64 (juce::int64 atLeast)>;
+
+    DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
+                   FrameCount countFrames = {});
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
@@ -63,6 +77,8 @@ public:
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedInputStream& stream;
+    FrameCount frameCount;
+    juce::int64 framesKnownToDecode = 0;
 };
 
 } // namespace quorelle

@@ -319,10 +319,21 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
 {
     // Nothing of the watching may change the audio of a whole file: the same
     // samples, energy and length as the format's reader on its own gives.
+    // Digital silence in FLAC takes a few bytes a frame: the decoder gives
+    // seconds of it from its buffer without reading on.
+    auto withSilence = test::silence (44100.0, 2, 30.0);
+    for (const auto at : { 0, 15 * 44100, 30 * 44100 - 44100 })
+        for (auto& channel : withSilence.channels)
+            for (int i = 0; i < 44100 / 2; ++i)
+                channel[static_cast<std::size_t> (at + i)] = 0.25f * static_cast<float> (std::sin (0.05 * i));
     const std::vector<std::pair<const char*, Bytes>> files {
-        { "a.flac", test::flacBytes (steadyTone(), 24) }, { "a.ogg", oggBytes (steadyTone()) },
-        { "a.aiff", test::aiffBytes (steadyTone(), 24) }, { "tone.ogg", committed ("tone.ogg") },
-        { "tone.mp3", committed ("tone.mp3") },           { "tone.opus", committed ("tone.opus") },
+        { "a.flac", test::flacBytes (steadyTone(), 24) },
+        { "silences.flac", test::flacBytes (withSilence, 16) },
+        { "a.ogg", oggBytes (steadyTone()) },
+        { "a.aiff", test::aiffBytes (steadyTone(), 24) },
+        { "tone.ogg", committed ("tone.ogg") },
+        { "tone.mp3", committed ("tone.mp3") },
+        { "tone.opus", committed ("tone.opus") },
         { "tone.m4a", committed ("tone.m4a") },
     };
     for (const auto& [name, bytes] : files)
@@ -416,6 +427,25 @@ TEST (TruncatedAudio, AFlacOfUnknownLengthIsCountedWithCancelPollsAsItsBytesAreT
                    "Cancelled");
         EXPECT_EQ (polls, stopAt);
     }
+}
+
+TEST (TruncatedAudio, AFlacDecoderThatStopsOnADamagedStreamEndsTheDecoding)
+{
+    // After the stream info, zeros: an empty second stream info block that
+    // libFLAC cannot read past. On a file it took whole into its buffer it
+    // stops there without reading on, while JUCE's reader pads the whole
+    // claimed length with silence.
+    auto flac = test::flacBytes (steadyTone(), 16);
+    flac.resize (42);
+    flac[4] &= 0x7f; // the stream info is no longer the last metadata block
+    claimFlacFrames (flac, static_cast<std::uint64_t> (200.0 * 44100.0));
+    flac.resize (flac.size() + 125, 0);
+    const juce::MemoryBlock block (flac.data(), flac.size());
+    int polls = 0;
+    const auto failure = test::failureText (
+        [&] { decodeAudio (juce::File ("/nowhere/a.flac"), block, [&polls] { return ++polls < 0; }); });
+    EXPECT_EQ (failure, audioLimitsMessage);
+    EXPECT_LE (polls, 2);
 }
 
 TEST (TruncatedAudio, AFileWhoseDataEndsBeforeAnyFrameIsRefusedByTheLimits)
