@@ -90,5 +90,11 @@ int main (int argc, char** argv)
     auto flacClaimsMore = encoded (flac, 8000.0, 1, 16, 500);
     static_cast<std::uint8_t*> (flacClaimsMore.getData())[23] = 0x20;
     write (flacClaimsMore);
+    // The stream info, not marked last, and zeros: a decoder that stops.
+    auto flacThatStops = encoded (flac, 8000.0, 1, 16, 500);
+    flacThatStops.setSize (42 + 125, true);
+    std::memset (static_cast<char*> (flacThatStops.getData()) + 42, 0, 125);
+    static_cast<std::uint8_t*> (flacThatStops.getData())[4] &= 0x7f;
+    write (flacThatStops);
     return 0;
 }
