@@ -35,13 +35,14 @@ private:
 
 // SHA-256 over chunks handed in order, hashed on a helper thread while the
 // caller reads the next ones: reading and hashing a file take about as long as
-// the slower of the two. Up to `maxChunksWaiting` chunks queue up, so that
-// neither thread waits for the other at every chunk. Where no thread can be
-// had, each chunk is hashed at once.
+// the slower of the two. Up to `maxChunksWaiting` chunks queue up, so the
+// reading goes on while a chunk is hashed; few, so that the digest waits for
+// little hashing once the reading is done. Where no thread can be had, each
+// chunk is hashed at once.
 class PipelinedSha256
 {
 public:
-    static constexpr std::size_t maxChunksWaiting = 4;
+    static constexpr std::size_t maxChunksWaiting = 2;
 
     PipelinedSha256();
     // Stops the helper once it has finished the chunk it is hashing (at most
@@ -57,7 +58,7 @@ public:
     void add (const void* data, std::size_t size);
 
     // Waits for the chunks still queued (at most maxChunksWaiting chunks'
-    // hashing); 64 lower-case hex digits.
+    // hashing, about a millisecond); 64 lower-case hex digits.
     juce::String hexDigest();
 
 private:
