@@ -51,6 +51,32 @@ struct Chunk
     std::uint64_t length;  // as claimed
 };
 
+// The bytes of an AIFF file with the chunks at the given positions renamed: the
+// reader skips a chunk whose name it does not know.
+class RenamedChunksInputStream final : public juce::MemoryInputStream
+{
+public:
+    RenamedChunksInputStream (const juce::MemoryBlock& bytes, std::vector<std::int64_t> chunkPositions)
+        : juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), positions (std::move (chunkPositions))
+    {
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto start = getPosition();
+        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
+        for (const auto chunk : positions)
+            for (int i = 0; i < 4; ++i)
+                if (chunk + i >= start && chunk + i < start + got)
+                    static_cast<char*> (destination)[chunk + i - start] = unknownName[i];
+        return got;
+    }
+
+private:
+    static constexpr char unknownName[] = "CATE";
+    std::vector<std::int64_t> positions;
+};
+
 // Calls `visit` for every chunk header the reader would read; false when the
 // bytes are no AIFF file.
 bool walkChunks (const ByteView& view, const std::function<void (const Chunk&)>& visit)
@@ -134,6 +160,14 @@ std::vector<std::int64_t> aiffCategoryChunks (const void* bytes, std::size_t siz
                         positions.push_back (chunk.position);
                 });
     return positions;
+}
+
+juce::InputStream* createAiffInputStream (const juce::MemoryBlock& bytes)
+{
+    auto categories = aiffCategoryChunks (bytes.getData(), bytes.getSize());
+    if (categories.empty())
+        return new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+    return new RenamedChunksInputStream (bytes, std::move (categories));
 }
 
 } // namespace quorelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,8 +34,12 @@ inline constexpr std::uint64_t maxAiffMetadataChunkBytes = 1 << 16;
 
 // Where the reader would meet an Apple Loops category chunk ("cate"): its
 // header's position. JUCE's reader walks such a chunk in steps that can read up
-// to two bytes past its end; the system has no use for the categories, so the
-// reader is given these chunks under a name it skips.
+// to two bytes past its end.
 std::vector<std::int64_t> aiffCategoryChunks (const void* bytes, std::size_t size);
+
+// The bytes of an AIFF file as JUCE's reader is to be given them (it does not
+// copy them): the category chunks, of no use to the system, under a name the
+// reader skips.
+juce::InputStream* createAiffInputStream (const juce::MemoryBlock& bytes);
 
 } // namespace quorelle

@@ -48,40 +48,6 @@ void trimAiffToFramesPresent (juce::AudioFormatReader& reader, const juce::Memor
         trimToFramesPresent (reader, dataStart, bytesPerFrame, bytes);
 }
 
-// The bytes of an AIFF file with the given chunks renamed, as JUCE's reader is to
-// see them: it skips a chunk whose name it does not know.
-class RenamedChunksInputStream final : public juce::MemoryInputStream
-{
-public:
-    RenamedChunksInputStream (const juce::MemoryBlock& bytes, std::vector<std::int64_t> chunkPositions)
-        : juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), positions (std::move (chunkPositions))
-    {
-    }
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto start = getPosition();
-        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
-        for (const auto chunk : positions)
-            for (int i = 0; i < 4; ++i)
-                if (chunk + i >= start && chunk + i < start + got)
-                    static_cast<char*> (destination)[chunk + i - start] = unknownName[i];
-        return got;
-    }
-
-private:
-    static constexpr char unknownName[] = "CATE";
-    std::vector<std::int64_t> positions;
-};
-
-juce::InputStream* aiffStreamFor (const juce::MemoryBlock& bytes)
-{
-    auto categories = aiffCategoryChunks (bytes.getData(), bytes.getSize());
-    if (categories.empty())
-        return new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
-    return new RenamedChunksInputStream (bytes, std::move (categories));
-}
-
 // The compressed formats whose readers take the length from the header and pad
 // with silence where the data ends sooner.
 bool padsToClaimedLength (juce::AudioFormat& format)
@@ -146,8 +112,8 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
             continue;
         if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
-        auto* stream =
-            isAiff ? aiffStreamFor (bytes) : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+        auto* stream = isAiff ? createAiffInputStream (bytes)
+                              : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
         if (reader == nullptr)
             continue;
