@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes, named as a WAV file, to the audio decoding. A refusal
-// must be one of the decoder's messages; decoded audio must keep every limit
-// the analysis relies on.
+// Feeds arbitrary bytes to the audio decoding, named as a WAV file unless they
+// begin like an AIFF or FLAC file (the name picks the reader, so one corpus
+// reaches the readers whose lengths come from their headers). A refusal must
+// be one of the decoder's messages; decoded audio must keep every limit the
+// analysis relies on.
 
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/Resampling.h"
@@ -23,6 +25,20 @@ void check (bool condition, const char* what)
     }
 }
 
+bool startsWith (const std::uint8_t* data, std::size_t size, const char* tag)
+{
+    return size >= 4 && std::memcmp (data, tag, 4) == 0;
+}
+
+juce::File nameFor (const std::uint8_t* data, std::size_t size)
+{
+    if (startsWith (data, size, "FORM"))
+        return juce::File ("/fuzz/input.aiff");
+    if (startsWith (data, size, "fLaC"))
+        return juce::File ("/fuzz/input.flac");
+    return juce::File ("/fuzz/input.wav");
+}
+
 bool isDecoderMessage (const char* text)
 {
     for (const auto* message :
@@ -39,12 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const juce::MemoryBlock bytes (data, size);
     try
     {
-        const auto audio = quorelle::decodeAudio (juce::File ("/fuzz/input.wav"), bytes, {});
+        const auto file = nameFor (data, size);
+        const auto audio = quorelle::decodeAudio (file, bytes, {});
         check (audio.sampleRate >= quorelle::minAudioRateHz && audio.sampleRate <= quorelle::maxAudioRateHz, "rate");
         check (audio.channels >= 1 && audio.channels <= quorelle::maxAudioChannels, "channels");
         check (audio.durationSeconds > 0.0 && audio.durationSeconds <= quorelle::maxAudioSeconds, "duration");
-        // The file cannot hold more frames than it has bytes.
-        check (audio.durationSeconds * audio.sampleRate <= static_cast<double> (size), "length within the file");
+        // Samples stored as they are: the file cannot hold more frames than
+        // it has bytes.
+        if (! file.hasFileExtension ("flac"))
+            check (audio.durationSeconds * audio.sampleRate <= static_cast<double> (size), "length within the file");
         check (audio.energy >= quorelle::minAudioEnergy && std::isfinite (audio.energy), "energy");
         const auto expected = audio.durationSeconds * quorelle::analysisRateHz;
         check (std::abs (static_cast<double> (audio.mono.size()) - expected) <= 2.0, "resampled length");

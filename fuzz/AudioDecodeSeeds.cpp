@@ -1,6 +1,7 @@
 // Writes the starting corpus of the audio decode fuzzer: short WAV files of
 // each sample layout the reader knows, a cut-off one and one whose header
-// claims more data than it holds.
+// claims more data than it holds; the same for AIFF (with a marker and a
+// comment chunk) and FLAC.
 
 #include "SeedFolder.h"
 
@@ -12,12 +13,12 @@
 
 namespace
 {
-juce::MemoryBlock wavFile (double rate, int channels, int bits, int frames)
+juce::MemoryBlock encoded (juce::AudioFormat& format, double rate, int channels, int bits, int frames,
+                           const juce::StringPairArray& metadata = {})
 {
     juce::MemoryBlock block;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        new juce::MemoryOutputStream (block, false), rate, static_cast<unsigned int> (channels), bits, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+        new juce::MemoryOutputStream (block, false), rate, static_cast<unsigned int> (channels), bits, metadata, 0));
     juce::AudioBuffer<float> buffer (channels, frames);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < frames; ++i)
@@ -26,6 +27,13 @@ juce::MemoryBlock wavFile (double rate, int channels, int bits, int frames)
     writer.reset();
     return block;
 }
+
+juce::MemoryBlock wavFile (double rate, int channels, int bits, int frames)
+{
+    juce::WavAudioFormat wav;
+    return encoded (wav, rate, channels, bits, frames);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -54,5 +62,39 @@ int main (int argc, char** argv)
             break;
         }
     write (claimsMore);
+
+    // JUCE's AIFF writer stores cue points and their labels as "MARK" and
+    // "COMT" chunks.
+    juce::AiffAudioFormat aiff;
+    juce::StringPairArray cues;
+    cues.set ("NumCuePoints", "2");
+    cues.set ("NumCueLabels", "2");
+    for (int i = 0; i < 2; ++i)
+    {
+        cues.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        cues.set ("Cue" + juce::String (i) + "Offset", juce::String (40 * i));
+        cues.set ("CueLabel" + juce::String (i) + "Identifier", juce::String (i + 1));
+        cues.set ("CueLabel" + juce::String (i) + "Text", "cue");
+    }
+    write (encoded (aiff, 22050.0, 2, 16, 150, cues));
+    write (encoded (aiff, 8000.0, 1, 24, 200));
+    auto cutAiff = encoded (aiff, 11025.0, 1, 16, 300);
+    cutAiff.setSize (cutAiff.getSize() - 301);
+    write (cutAiff);
+
+    juce::FlacAudioFormat flac;
+    write (encoded (flac, 44100.0, 1, 16, 300));
+    write (encoded (flac, 48000.0, 2, 24, 200));
+    // A total sample count (36 bits from byte 21) of about four minutes, far
+    // beyond the few frames there.
+    auto flacClaimsMore = encoded (flac, 8000.0, 1, 16, 500);
+    static_cast<std::uint8_t*> (flacClaimsMore.getData())[23] = 0x20;
+    write (flacClaimsMore);
+    // The stream info, not marked last, and zeros: a decoder that stops.
+    auto flacThatStops = encoded (flac, 8000.0, 1, 16, 500);
+    flacThatStops.setSize (42 + 125, true);
+    std::memset (static_cast<char*> (flacThatStops.getData()) + 42, 0, 125);
+    static_cast<std::uint8_t*> (flacThatStops.getData())[4] &= 0x7f;
+    write (flacThatStops);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "engine/import/AudioDecoding.h"
 
+#include "engine/import/AiffChunks.h"
 #include "engine/import/AudioFormats.h"
+#include "engine/import/DataEndReader.h"
+#include "engine/import/FlacFrameCount.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
 
@@ -11,16 +14,66 @@ namespace quorelle
 {
 namespace
 {
-// JUCE's WAV reader believes the data chunk's length and reads silence past the
-// real end of a cut-off file. Only the frames that are there count.
-void trimToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+// JUCE's WAV and AIFF readers believe the data length in the header and read
+// silence past the real end of a cut-off file. Only the frames that are there
+// count.
+void trimToFramesPresent (juce::AudioFormatReader& reader, std::optional<std::int64_t> dataStart,
+                          juce::int64 bytesPerFrame, const juce::MemoryBlock& bytes)
 {
-    const auto start = wavDataStart (bytes.getData(), bytes.getSize());
-    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
-    if (! start || bytesPerFrame <= 0)
+    if (! dataStart || bytesPerFrame <= 0)
         return;
-    const auto present = std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *start, 0) / bytesPerFrame;
+    const auto present =
+        std::max<juce::int64> (static_cast<juce::int64> (bytes.getSize()) - *dataStart, 0) / bytesPerFrame;
     reader.lengthInSamples = std::min (reader.lengthInSamples, present);
+}
+
+void trimWavToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+{
+    const auto bytesPerFrame = static_cast<juce::int64> (reader.numChannels) * reader.bitsPerSample / 8;
+    trimToFramesPresent (reader, wavDataStart (bytes.getData(), bytes.getSize()), bytesPerFrame, bytes);
+}
+
+void trimAiffToFramesPresent (juce::AudioFormatReader& reader, const juce::MemoryBlock& bytes)
+{
+    // As JUCE's reader reckons it, from two signed 16-bit fields taken as
+    // unsigned: a frame of no bytes cannot be read at all (the reader would
+    // divide by it).
+    const auto bytesPerFrame = static_cast<int> ((reader.numChannels * reader.bitsPerSample) >> 3);
+    // Without a sound data chunk JUCE's reader still takes the frame count of
+    // "COMM" (and reads from nowhere in particular): no frames either.
+    const auto dataStart = aiffDataStart (bytes.getData(), bytes.getSize());
+    if (bytesPerFrame <= 0 || ! dataStart)
+        reader.lengthInSamples = 0;
+    else
+        trimToFramesPresent (reader, dataStart, bytesPerFrame, bytes);
+}
+
+// The compressed formats whose readers take the length from the header and pad
+// with silence where the data ends sooner.
+bool padsToClaimedLength (juce::AudioFormat& format)
+{
+    return dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr ||
+           dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr ||
+           dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr;
+}
+
+std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
+                                                              const CancelTest& isCancelled)
+{
+    auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
+    auto& watched = *stream;
+    if (reader != nullptr)
+        stream.release(); // the reader owns it now
+    if (watched.wasCancelled())
+        throw std::runtime_error (cancelledMessage);
+    if (reader == nullptr)
+        return nullptr;
+    DataEndReader::FrameCount countFrames;
+    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+        countFrames = [count = std::make_shared<FlacFrameCount> (bytes, isCancelled)] (juce::int64 atLeast)
+        { return count->countUpTo (atLeast); };
+    return std::make_unique<DataEndReader> (std::move (reader), watched, std::move (countFrames));
 }
 
 void requireWithinLimits (const DecodedAudio& audio)
@@ -30,25 +83,44 @@ void requireWithinLimits (const DecodedAudio& audio)
                  audio.durationSeconds <= maxAudioSeconds,
              audioLimitsMessage);
 }
+
+double secondsOf (juce::int64 frames, double sampleRate)
+{
+    return sampleRate > 0.0 ? static_cast<double> (frames) / sampleRate : 0.0;
+}
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
-                                                            const juce::File& file, const juce::MemoryBlock& bytes)
+                                                            const juce::File& file, const juce::MemoryBlock& bytes,
+                                                            const CancelTest& isCancelled)
 {
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
+        if (padsToClaimedLength (*format))
+        {
+            if (auto reader = createWatchedReader (*format, bytes, isCancelled))
+                return reader;
+            continue;
+        }
+
         const auto isWav = dynamic_cast<juce::WavAudioFormat*> (format) != nullptr;
+        const auto isAiff = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
         if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            format->createReaderFor (new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), true));
+        if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
+            continue;
+        auto* stream = isAiff ? createAiffInputStream (bytes)
+                              : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
         if (reader == nullptr)
             continue;
         if (isWav)
-            trimToFramesPresent (*reader, bytes);
+            trimWavToFramesPresent (*reader, bytes);
+        if (isAiff)
+            trimAiffToFramesPresent (*reader, bytes);
         return reader;
     }
     return nullptr;
@@ -58,7 +130,7 @@ DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats, isCancelled);
-    const auto reader = createAudioReader (formats, file, bytes);
+    const auto reader = createAudioReader (formats, file, bytes, isCancelled);
     require (reader != nullptr, unsupportedAudioMessage);
     return decodeAudio (*reader, isCancelled);
 }
@@ -68,8 +140,8 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     DecodedAudio audio;
     audio.sampleRate = reader.sampleRate;
     audio.channels = static_cast<int> (reader.numChannels);
-    const auto totalFrames = reader.lengthInSamples;
-    audio.durationSeconds = audio.sampleRate > 0.0 ? static_cast<double> (totalFrames) / audio.sampleRate : 0.0;
+    auto totalFrames = reader.lengthInSamples;
+    audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
     requireWithinLimits (audio);
 
     const auto channels = audio.channels;
@@ -83,11 +155,18 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     for (juce::int64 start = 0; start < totalFrames; start += decodeBlockFrames)
     {
         throwIfCancelled (isCancelled);
-        const auto count = static_cast<int> (std::min<juce::int64> (decodeBlockFrames, totalFrames - start));
+        auto count = static_cast<int> (std::min<juce::int64> (decodeBlockFrames, totalFrames - start));
         // A reader that skips an unsupported sample layout writes nothing:
         // what it leaves must be silence, not the previous block.
         block.clear();
         require (reader.read (block.getArrayOfWritePointers(), channels, start, count), audioDecodingFailedMessage);
+        // A reader that finds its data ending sooner than it claimed lowers its
+        // length: the decoding ends there, and what follows is no audio.
+        if (reader.lengthInSamples < start + count)
+        {
+            totalFrames = std::max (reader.lengthInSamples, start);
+            count = static_cast<int> (totalFrames - start);
+        }
 
         const auto* const* planes = block.getArrayOfReadPointers();
         bool inRange = true;
@@ -109,6 +188,9 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
         resampler.addBlock (mono.data(), count);
     }
 
+    // Decoding ended early: the audio is what was there.
+    audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
+    requireWithinLimits (audio);
     audio.energy = std::sqrt (energySum / static_cast<double> (std::max<juce::int64> (totalFrames, 1)));
     require (audio.energy >= minAudioEnergy, silentAudioMessage);
     audio.mono = resampler.takeOutput();

@@ -36,14 +36,20 @@ struct DecodedAudio
 };
 
 // The reader for the file's bytes: the first registered format that claims the
-// file's extension and opens the bytes. A WAV reader's length is cut to the
-// frames the bytes really hold. Null when no format reads the file.
+// file's extension and opens the bytes. A WAV or AIFF reader's length is cut to
+// the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
+// length while it reads when the data ends sooner than its header claims. Null
+// when no format reads the file. `isCancelled` is polled while a reader
+// decodes to open the file.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
-                                                            const juce::File& file, const juce::MemoryBlock& bytes);
+                                                            const juce::File& file, const juce::MemoryBlock& bytes,
+                                                            const CancelTest& isCancelled = {});
 
 // Decodes everything the reader holds: checks the limits and every sample,
-// mixes to mono in double and resamples to 22050 Hz. Throws with the user's
-// message on every refusal, "Audio decoding failed." when a read fails.
+// mixes to mono in double and resamples to 22050 Hz. A reader that lowers its
+// length during a read ends the decoding there, and the duration is that of
+// the frames decoded. Throws with the user's message on every refusal, "Audio
+// decoding failed." when a read fails.
 DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled);
 
 // Decodes the file's bytes (`file` names the format by its extension; it is not

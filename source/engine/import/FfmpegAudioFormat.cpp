@@ -286,16 +286,22 @@ public:
 
         while (position < startSampleInFile)
         {
-            if (! refillIfEmpty())
-                return false;
+            const auto refilled = refillIfEmpty();
+            if (refilled != Refill::ready)
+                return refilled == Refill::ended
+                           ? endHere (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples)
+                           : false;
             const auto skipped = static_cast<int> (std::min<juce::int64> (available, startSampleInFile - position));
             consume (skipped);
         }
 
         while (numSamples > 0)
         {
-            if (! refillIfEmpty())
-                return false; // fewer samples than counted: the read fails
+            const auto refilled = refillIfEmpty();
+            if (refilled != Refill::ready)
+                return refilled == Refill::ended
+                           ? endHere (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples)
+                           : false;
             const auto count = std::min (available, numSamples);
             for (int channel = 0; channel < numDestChannels; ++channel)
             {
@@ -316,16 +322,36 @@ public:
     }
 
 private:
-    bool refillIfEmpty()
+    enum class Refill
+    {
+        ready,
+        ended,
+        failed
+    };
+
+    Refill refillIfEmpty()
     {
         if (available > 0)
-            return true;
+            return Refill::ready;
         const auto frames = decoder->decodeNextFrame();
-        if (frames <= 0 || decoder->sampleRate() != static_cast<int> (sampleRate) ||
+        if (frames == 0)
+            return Refill::ended;
+        if (frames < 0 || decoder->sampleRate() != static_cast<int> (sampleRate) ||
             decoder->channels() != static_cast<int> (numChannels))
-            return false;
+            return Refill::failed;
         available = frames;
         cursor = 0;
+        return Refill::ready;
+    }
+
+    // The stream ended before the length counted when it was opened: the
+    // length becomes what was really there, and the rest of the read is silence.
+    bool endHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
+    {
+        lengthInSamples = position;
+        for (int channel = 0; channel < numDestChannels; ++channel)
+            if (auto* destination = reinterpret_cast<float*> (destSamples[channel]))
+                std::fill_n (destination + startOffsetInDestBuffer, numSamples, 0.0f);
         return true;
     }
 

@@ -10,7 +10,8 @@ namespace quorelle
 // Reads the audio stream of MPEG-4 audio (".m4a", ".mp4"), raw AAC (".aac") and
 // the Windows Media containers (".wma", ".wmv", ".asf", ".wm") through FFmpeg.
 // Opening a file decodes it once to count its sample frames, so the reported
-// length is exactly what a read delivers; reads past the end are zero-filled.
+// length is exactly what a read delivers; reads past the end are zero-filled,
+// and a stream that ends sooner all the same lowers the length to what it held.
 // Only the MP4, ADTS and ASF demuxers are allowed and no demuxer may open a
 // further file or URL named inside the data. Reading only.
 class FfmpegAudioFormat final : public ReadOnlyAudioFormat

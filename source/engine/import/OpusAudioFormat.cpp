@@ -85,8 +85,10 @@ public:
         {
             const auto skipped = decodeNext (
                 static_cast<int> (std::min<juce::int64> (startSampleInFile - position, decodeFramesPerCall)));
-            if (skipped <= 0)
+            if (skipped < 0)
                 return false;
+            if (skipped == 0)
+                return endHere (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
             position += skipped;
         }
 
@@ -94,8 +96,10 @@ public:
         while (numSamples > 0)
         {
             const auto got = decodeNext (std::min (numSamples, decodeFramesPerCall));
-            if (got <= 0)
+            if (got < 0)
                 return false;
+            if (got == 0)
+                return endHere (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
 
             for (int channel = 0; channel < numDestChannels; ++channel)
             {
@@ -120,9 +124,19 @@ public:
     }
 
 private:
-    // Up to `frames` frames into the interleaved buffer; 0 or less when the
-    // stream fails, has a hole or ends early: it cannot deliver the length it
-    // declared.
+    // The stream ended before the length its last page declared: the length
+    // becomes what was really there, and the rest of the read is silence.
+    bool endHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
+    {
+        lengthInSamples = position;
+        for (int channel = 0; channel < numDestChannels; ++channel)
+            if (auto* destination = reinterpret_cast<float*> (destSamples[channel]))
+                std::fill_n (destination + startOffsetInDestBuffer, numSamples, 0.0f);
+        return true;
+    }
+
+    // Up to `frames` frames into the interleaved buffer; 0 at the end of the
+    // stream, below 0 when it fails or has a hole.
     int decodeNext (int frames)
     {
         const auto channels = static_cast<int> (numChannels);

@@ -27,8 +27,8 @@ Source importSource (const juce::File& file, double hostBpm, const CancelTest& i
 
     // Read once: the hash and the parse or decode see the same bytes even if
     // the file changes on disk meanwhile.
-    auto bytes = readSourceFile (file, isCancelled);
-    source.hash = contentHash (bytes, isCancelled);
+    auto [bytes, hash] = readAndHashSourceFile (file, isCancelled);
+    source.hash = std::move (hash);
     throwIfCancelled (isCancelled);
 
     if (isMidiFileName (file))

@@ -1,12 +1,10 @@
 #include "engine/support/SourceFile.h"
 
 #include "engine/support/LargeBuffers.h"
-
-#include <openssl/evp.h>
+#include "engine/support/Sha256.h"
 
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
+#include <array>
 
 namespace quorelle
 {
@@ -32,34 +30,6 @@ std::int64_t readFully (juce::InputStream& stream, char* destination, std::int64
     return total;
 }
 
-class Sha256
-{
-public:
-    Sha256() : context (EVP_MD_CTX_new(), &EVP_MD_CTX_free)
-    {
-        if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
-            throw std::runtime_error (cannotOpenSourceMessage);
-    }
-
-    void add (const void* data, std::size_t size)
-    {
-        if (size > 0 && EVP_DigestUpdate (context.get(), data, size) != 1)
-            throw std::runtime_error (cannotOpenSourceMessage);
-    }
-
-    juce::String hexDigest()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
-            throw std::runtime_error (cannotOpenSourceMessage);
-        return juce::String::toHexString (digest, static_cast<int> (length), 0);
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)> context;
-};
-
 // Throws "Cannot open source." unless the stream read cleanly to the length it
 // reported at the start and has nothing more to give.
 void requireWholeFileRead (juce::FileInputStream& stream, std::int64_t expected, std::int64_t got)
@@ -69,9 +39,11 @@ void requireWholeFileRead (juce::FileInputStream& stream, std::int64_t expected,
                  stream.getStatus().wasOk(),
              cannotOpenSourceMessage);
 }
-} // namespace
 
-juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCancelled)
+// Reads the whole file into fresh memory, chunk by chunk, handing each chunk
+// to `took` as it arrives.
+template <typename TookChunk>
+juce::MemoryBlock readWhole (const juce::File& file, const CancelTest& isCancelled, TookChunk&& took)
 {
     juce::FileInputStream stream (file);
     require (stream.openedOk(), cannotOpenSourceMessage);
@@ -88,6 +60,7 @@ juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCa
         throwIfCancelled (isCancelled);
         const auto wanted = std::min<std::int64_t> (expected - got, static_cast<std::int64_t> (chunkBytes));
         const auto read = readFully (stream, destination + got, wanted);
+        took (destination + got, static_cast<std::size_t> (read));
         got += read;
         if (read < wanted)
             break;
@@ -96,6 +69,19 @@ juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCa
     // One more byte would mean the file grew while it was read.
     requireWholeFileRead (stream, expected, got);
     return bytes;
+}
+} // namespace
+
+juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCancelled)
+{
+    return readWhole (file, isCancelled, [] (const char*, std::size_t) {});
+}
+
+HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled)
+{
+    PipelinedSha256 sha;
+    auto bytes = readWhole (file, isCancelled, [&sha] (const char* chunk, std::size_t size) { sha.add (chunk, size); });
+    return { std::move (bytes), sha.hexDigest() };
 }
 
 juce::String contentHash (const void* data, std::size_t size, const CancelTest& isCancelled)
@@ -125,16 +111,20 @@ juce::String contentHash (const juce::File& file, const CancelTest& isCancelled)
     const auto expected = stream.getTotalLength();
     require (expected >= 0, cannotOpenSourceMessage);
 
+    // A ring of buffers: one is read while the queued ones are hashed.
     constexpr std::int64_t streamChunkBytes = 1 << 20;
-    juce::HeapBlock<char> buffer (static_cast<std::size_t> (streamChunkBytes));
-    Sha256 sha;
+    std::array<juce::HeapBlock<char>, PipelinedSha256::maxChunksWaiting + 1> buffers;
+    for (auto& buffer : buffers)
+        buffer.malloc (static_cast<std::size_t> (streamChunkBytes));
+    PipelinedSha256 sha;
     std::int64_t got = 0;
-    while (got < expected)
+    for (std::size_t index = 0; got < expected; index = (index + 1) % buffers.size())
     {
         throwIfCancelled (isCancelled);
         const auto wanted = std::min<std::int64_t> (expected - got, streamChunkBytes);
-        const auto read = readFully (stream, buffer.get(), wanted);
-        sha.add (buffer.get(), static_cast<std::size_t> (read));
+        auto* buffer = buffers[index].get();
+        const auto read = readFully (stream, buffer, wanted);
+        sha.add (buffer, static_cast<std::size_t> (read));
         got += read;
         if (read < wanted)
             break;

@@ -1,11 +1,14 @@
 #include "engine/import/AudioDecoding.h"
+#include "engine/import/AiffChunks.h"
 #include "engine/import/WavChunks.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quorelle
@@ -187,6 +190,147 @@ TEST (AudioDecoding, RefusesMetadataChunksThatClaimMoreThanAnyFileHolds)
     // Other chunks are only skipped over, so their size does not matter.
     EXPECT_EQ (
         refusalOf (withChunkBeforeData (wav, "LIST", maxWavMetadataChunkBytes + 2, maxWavMetadataChunkBytes + 2)), "");
+}
+
+void appendBigEndian (Bytes& bytes, std::uint64_t value, int count)
+{
+    for (int i = count; --i >= 0;)
+        bytes.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
+}
+
+// Inserts a chunk with the given body before the sound data chunk and fixes the
+// form length; `claimedLength` replaces the body's length in the header.
+Bytes withAiffChunk (Bytes aiff, const char* tag, const Bytes& body, std::uint64_t claimedLength)
+{
+    Bytes chunk (tag, tag + 4);
+    appendBigEndian (chunk, claimedLength, 4);
+    chunk.insert (chunk.end(), body.begin(), body.end());
+    if ((chunk.size() & 1) != 0)
+        chunk.push_back (0);
+    std::size_t at = 12;
+    while (std::memcmp (aiff.data() + at, "SSND", 4) != 0)
+        at += 8 + ((static_cast<std::size_t> (aiff[at + 4]) << 24 | static_cast<std::size_t> (aiff[at + 5]) << 16 |
+                    static_cast<std::size_t> (aiff[at + 6]) << 8 | aiff[at + 7]) +
+                   1) /
+                      2 * 2;
+    aiff.insert (aiff.begin() + static_cast<std::ptrdiff_t> (at), chunk.begin(), chunk.end());
+    const auto form = aiff.size() - 8;
+    for (int i = 0; i < 4; ++i)
+        aiff[4 + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (form >> (8 * (3 - i)));
+    return aiff;
+}
+
+Bytes withAiffChunk (const Bytes& aiff, const char* tag, const Bytes& body)
+{
+    return withAiffChunk (aiff, tag, body, body.size());
+}
+
+// A marker or comment chunk body: the count, then `entries` entries of
+// `entryBytes` each (the smallest entries of both kinds are 8 bytes).
+Bytes countedBody (std::uint64_t claimedCount, int entries)
+{
+    Bytes body;
+    appendBigEndian (body, claimedCount, 2);
+    for (int i = 0; i < entries; ++i)
+        appendBigEndian (body, static_cast<std::uint64_t> (i + 1) << 32, 8); // id or time, then zeros
+    return body;
+}
+
+// Four bytes JUCE skips, then tags in 50-byte steps; the last step finds two
+// letters that begin a tag where the chunk ends.
+Bytes categoriesEndingInATag()
+{
+    Bytes body (4 + 52, 0);
+    body[4 + 50] = 'A';
+    body[4 + 51] = 'b';
+    return body;
+}
+
+TEST (AudioDecoding, RefusesAiffChunksWhoseEntriesCannotFitOrThatClaimMoreThanTheFileHolds)
+{
+    const auto aiff = test::aiffBytes (test::sine (440.0, 1.0, 44100.0, 0.5f));
+    ASSERT_EQ (refusalOf (aiff, "a.aiff"), "");
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        const char* expected;
+    };
+    const std::vector<Case> cases {
+        // 444 bytes claiming 61,423 comments: JUCE's reader would spin through
+        // them for many seconds.
+        { "comments that cannot fit", withAiffChunk (aiff, "COMT", countedBody (61423, 55)), unsupportedAudioMessage },
+        { "markers that cannot fit", withAiffChunk (aiff, "MARK", countedBody (65535, 12)), unsupportedAudioMessage },
+        { "one comment too many", withAiffChunk (aiff, "COMT", countedBody (13, 12)), unsupportedAudioMessage },
+        { "comments that fit", withAiffChunk (aiff, "COMT", countedBody (12, 12)), "" },
+        { "markers that fit", withAiffChunk (aiff, "MARK", countedBody (2, 2)), "" },
+        { "a count without its field", withAiffChunk (aiff, "MARK", Bytes { 0 }), unsupportedAudioMessage },
+        // An instrument chunk is copied into memory of its claimed size.
+        { "instrument claiming 4 GiB", withAiffChunk (aiff, "INST", Bytes (20, 0), 0xfffffff0u),
+          unsupportedAudioMessage },
+        { "instrument", withAiffChunk (aiff, "INST", Bytes (20, 0)), "" },
+        { "categories past any real size", withAiffChunk (aiff, "cate", Bytes (maxAiffMetadataChunkBytes + 2, 'a')),
+          unsupportedAudioMessage },
+        { "categories", withAiffChunk (aiff, "cate", Bytes (200, 0)), "" },
+        // JUCE's reader would read past these 52 bytes of categories, which
+        // end in the start of a tag (AddressSanitizer sees it): it is given
+        // the chunk under another name.
+        { "categories ending in a tag's first letters", withAiffChunk (aiff, "cate", categoriesEndingInATag()), "" },
+        // Other chunks are only skipped over, so their size does not matter.
+        { "large application chunk", withAiffChunk (aiff, "APPL", Bytes (maxAiffMetadataChunkBytes + 2, 0)), "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (refusalOf (c.bytes, "a.aiff"), c.expected);
+    }
+}
+
+TEST (AudioDecoding, AnAiffFileWithoutUsableSoundDataHoldsNoFrames)
+{
+    auto aiff = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    const auto ssnd = static_cast<std::size_t> (
+        std::search (aiff.begin(), aiff.end(), std::begin ("SSND"), std::begin ("SSND") + 4) - aiff.begin());
+    ASSERT_LT (ssnd, aiff.size());
+    auto negativeOffset = aiff;
+    negativeOffset[ssnd + 8] = 0xcc; // the offset field: about -870 million
+    EXPECT_EQ (refusalOf (negativeOffset, "a.aiff"), audioLimitsMessage);
+    aiff.resize (ssnd);
+    EXPECT_EQ (refusalOf (aiff, "a.aiff"), audioLimitsMessage);
+}
+
+TEST (AudioDecoding, AnAiffFileWithNegativeOrTooFewChannelsAndBitsIsRefused)
+{
+    // JUCE's reader takes both 16-bit fields as signed and then unsigned.
+    auto aiff = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    const auto comm = static_cast<std::size_t> (
+        std::search (aiff.begin(), aiff.end(), std::begin ("COMM"), std::begin ("COMM") + 4) - aiff.begin());
+    for (const auto field : { comm + 8, comm + 14 })
+        aiff[field] = aiff[field + 1] = 0xff;
+    EXPECT_EQ (refusalOf (aiff, "a.aiff"), audioLimitsMessage);
+
+    // Fewer than 8 bits a frame: JUCE's reader would divide by a frame of no
+    // bytes.
+    auto noBytesAFrame = test::aiffBytes (test::sine (440.0, 0.1, 44100.0, 0.5f));
+    noBytesAFrame[comm + 14] = 0;
+    noBytesAFrame[comm + 15] = 4;
+    EXPECT_EQ (refusalOf (noBytesAFrame, "a.aiff"), audioLimitsMessage);
+}
+
+TEST (AudioDecoding, FindsTheSoundDataOfAiffPastItsOffset)
+{
+    // "SSND": length, offset 4, block size, 4 bytes of padding, then the data.
+    Bytes aiff { 'F', 'O', 'R', 'M', 0, 0, 0, 100, 'A', 'I', 'F', 'F' };
+    aiff.insert (aiff.end(), { 'C', 'O', 'M', 'T', 0, 0, 0, 3, 0, 0, 0, 0 });
+    const auto ssnd = aiff.size();
+    aiff.insert (aiff.end(), { 'S', 'S', 'N', 'D', 0, 0, 0, 60, 0, 0, 0, 4, 0, 0, 0, 0 });
+    aiff.resize (aiff.size() + 56);
+    EXPECT_EQ (aiffDataStart (aiff.data(), aiff.size()), static_cast<std::int64_t> (ssnd + 20));
+
+    const Bytes notAiff { 'F', 'O', 'R', 'M', 0, 0, 0, 4, '8', 'S', 'V', 'X' };
+    EXPECT_FALSE (aiffDataStart (notAiff.data(), notAiff.size()).has_value());
+    EXPECT_TRUE (aiffMetadataChunksFit (notAiff.data(), notAiff.size()));
+    EXPECT_FALSE (aiffDataStart (nullptr, 0).has_value());
 }
 
 TEST (AudioDecoding, FindsTheDataChunkOfRf64AndPastOtherChunks)

@@ -109,7 +109,7 @@ TEST (AudioFormats, EveryOfferedAudioPatternOpensAndDecodesItsPromisedLength)
 
 // Seeks back and forth give the samples of a read straight through, reads past
 // the end are silent, and a reader that promised more than the stream holds
-// fails instead of padding with silence.
+// lowers its length to what the stream held.
 TEST (AudioFormats, OurReadersReadExactlyWhatTheyPromiseFromAnyPosition)
 {
     for (const auto* name : { "tone.opus", "tone.m4a", "tone.aac", "tone.wma" })
@@ -140,7 +140,18 @@ TEST (AudioFormats, OurReadersReadExactlyWhatTheyPromiseFromAnyPosition)
 
         reader->lengthInSamples = frames + 4096;
         juce::AudioBuffer<float> beyond (1, 8192);
-        EXPECT_FALSE (reader->read (beyond.getArrayOfWritePointers(), 1, frames - 4096, 8192));
+        beyond.clear();
+        beyond.setSample (0, 8191, 7.0f);
+        ASSERT_TRUE (reader->read (beyond.getArrayOfWritePointers(), 1, frames - 4096, 8192));
+        EXPECT_EQ (reader->lengthInSamples, frames);
+        for (int j = 0; j < 4096; ++j)
+            ASSERT_EQ (beyond.getSample (0, j), whole.getSample (0, frames - 4096 + j)) << j;
+        EXPECT_EQ (beyond.getMagnitude (0, 4096, 4096), 0.0f);
+
+        // A read that starts past the real end finds the same.
+        reader->lengthInSamples = frames + 8192;
+        ASSERT_TRUE (reader->read (beyond.getArrayOfWritePointers(), 1, frames + 100, 1000));
+        EXPECT_EQ (reader->lengthInSamples, frames);
     }
 }
 

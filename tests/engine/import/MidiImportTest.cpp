@@ -493,11 +493,11 @@ TEST_F (MidiImport, PollsCancellationAfterHashingAndBeforeEachTrack)
         return false;
     };
     import (bytes, 0.0, "song.mid", counting);
-    // Once while the file is read and once while it is hashed (a small file
-    // is one chunk of each), after hashing, and before each of the tracks.
-    EXPECT_EQ (polls, 6);
+    // Once while the file is read and hashed (a small file is one chunk),
+    // after hashing, and before each of the tracks.
+    EXPECT_EQ (polls, 5);
 
-    for (int cancelAt = 1; cancelAt <= 6; ++cancelAt)
+    for (int cancelAt = 1; cancelAt <= 5; ++cancelAt)
     {
         int calls = 0;
         const CancelTest cancelling = [&calls, cancelAt] { return ++calls == cancelAt; };

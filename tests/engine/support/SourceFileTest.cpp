@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <stdexcept>
 
@@ -100,6 +101,12 @@ TEST (ContentHash, EqualsJucesSha256AtEverySizeAndChunkBoundary)
         const auto file = folder.write ("bytes.bin", bytes);
         EXPECT_EQ (contentHash (file), expected);
         EXPECT_EQ (contentHash (readSourceFile (file)), expected);
+        // Hashed on a helper thread as the chunks arrive: more chunks than
+        // its queue holds at the largest size.
+        const auto read = readAndHashSourceFile (file);
+        EXPECT_EQ (read.hash, expected);
+        ASSERT_EQ (read.bytes.getSize(), bytes.size());
+        EXPECT_EQ (std::memcmp (read.bytes.getData(), bytes.data(), bytes.size()), 0);
     }
 }
 
@@ -126,6 +133,31 @@ TEST (ContentHash, HashingAndReadingPollTheCancelTestPerChunk)
     polls = 0;
     EXPECT_EQ (test::failureText ([&] { contentHash (file, [&polls] { return ++polls == 3; }); }), "Cancelled");
     EXPECT_EQ (polls, 3);
+
+    // Reading and hashing together poll once per chunk, on the calling thread.
+    for (const auto stopAt : { 1, 2, 3 })
+    {
+        polls = 0;
+        EXPECT_EQ (test::failureText ([&] { readAndHashSourceFile (file, [&] { return ++polls == stopAt; }); }),
+                   "Cancelled");
+        EXPECT_EQ (polls, stopAt);
+    }
+    polls = 0;
+    EXPECT_EQ (readAndHashSourceFile (file, [&polls] { return ++polls < 0; }).hash,
+               contentHash (bytes.data(), bytes.size()));
+    EXPECT_EQ (polls, 3);
+}
+
+TEST (ReadAndHashSourceFile, RefusesWhatItCannotReadWholeAndHashesAnEmptyFile)
+{
+    const test::ScratchFolder folder;
+    EXPECT_EQ (test::failureText ([&] { readAndHashSourceFile (folder.path().getChildFile ("missing.wav")); }),
+               "Cannot open source.");
+    EXPECT_EQ (test::failureText ([&] { readAndHashSourceFile (juce::File ("/proc/self/status")); }),
+               "Cannot open source.");
+    const auto empty = folder.path().getChildFile ("empty.wav");
+    ASSERT_TRUE (empty.create());
+    EXPECT_EQ (readAndHashSourceFile (empty).hash, juce::SHA256 (nullptr, 0).toHexString());
 }
 } // namespace
 } // namespace quorelle

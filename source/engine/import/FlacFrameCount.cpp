@@ -1,0 +1,131 @@
+#include "engine/import/FlacFrameCount.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+namespace quorelle
+{
+
+struct FlacFrameCount::Decoding
+{
+    Decoding (const juce::MemoryBlock& bytesToRead, const CancelTest& isCancelled)
+        : bytes (bytesToRead), cancelTest (isCancelled), decoder (FLAC__stream_decoder_new())
+    {
+        stopped = decoder == nullptr ||
+                  FLAC__stream_decoder_init_stream (decoder, read, seek, tell, length, endOfStream, write, metadata,
+                                                    error, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+                  ! FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+    }
+
+    ~Decoding()
+    {
+        if (decoder != nullptr)
+            FLAC__stream_decoder_delete (decoder);
+    }
+
+    Decoding (const Decoding&) = delete;
+    Decoding& operator= (const Decoding&) = delete;
+
+    static Decoding& of (void* client) { return *static_cast<Decoding*> (client); }
+
+    // As JUCE's reader: whatever is left, and "continue" even when that is
+    // nothing (the end is told by the end-of-stream callback).
+    static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* wanted,
+                                               void* client)
+    {
+        auto& decoding = of (client);
+        if (decoding.bytesSincePoll >= pollBytes)
+        {
+            decoding.bytesSincePoll = 0;
+            if (decoding.cancelTest && decoding.cancelTest())
+            {
+                decoding.cancelled = true;
+                *wanted = 0;
+                return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+            }
+        }
+        *wanted = std::min (*wanted, decoding.bytes.getSize() - decoding.position);
+        std::memcpy (buffer, static_cast<const char*> (decoding.bytes.getData()) + decoding.position, *wanted);
+        decoding.position += *wanted;
+        decoding.bytesSincePoll += *wanted;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
+
+    static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* client)
+    {
+        auto& decoding = of (client);
+        decoding.position = static_cast<std::size_t> (std::min<FLAC__uint64> (offset, decoding.bytes.getSize()));
+        return FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* client)
+    {
+        *offset = of (client).position;
+        return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+    }
+
+    static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* size, void* client)
+    {
+        *size = of (client).bytes.getSize();
+        return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+    }
+
+    static FLAC__bool endOfStream (const FLAC__StreamDecoder*, void* client)
+    {
+        const auto& decoding = of (client);
+        return decoding.position >= decoding.bytes.getSize();
+    }
+
+    static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                 const FLAC__int32* const[], void* client)
+    {
+        of (client).counted += frame->header.blocksize;
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
+    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    const juce::MemoryBlock& bytes;
+    CancelTest cancelTest;
+    FLAC__StreamDecoder* decoder;
+    std::size_t position = 0;
+    std::size_t bytesSincePoll = 0;
+    juce::int64 counted = 0;
+    bool stopped = false;
+    bool cancelled = false;
+};
+
+FlacFrameCount::FlacFrameCount (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+    : decoding (std::make_unique<Decoding> (bytes, isCancelled))
+{
+}
+
+FlacFrameCount::~FlacFrameCount() = default;
+
+juce::int64 FlacFrameCount::countUpTo (juce::int64 frames)
+{
+    // Each call moves the decoder on through its buffer of at most a few
+    // kilobytes; calls that neither decode a frame nor take bytes beyond that
+    // many would be a decoder going round in circles.
+    constexpr int maxCallsWithoutProgress = 1 << 16;
+    auto& d = *decoding;
+    int callsWithoutProgress = 0;
+    while (! d.stopped && d.counted < frames)
+    {
+        const auto before = std::make_pair (d.counted, d.position);
+        const auto decoded = FLAC__stream_decoder_process_single (d.decoder);
+        callsWithoutProgress = before == std::make_pair (d.counted, d.position) ? callsWithoutProgress + 1 : 0;
+        d.stopped = ! decoded || FLAC__stream_decoder_get_state (d.decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM ||
+                    callsWithoutProgress > maxCallsWithoutProgress;
+    }
+    if (d.cancelled)
+        throw std::runtime_error (cancelledMessage);
+    return d.counted;
+}
+
+} // namespace quorelle

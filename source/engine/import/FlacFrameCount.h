@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/support/Checks.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace quorelle
+{
+
+// Counts the frames libFLAC decodes from a FLAC file's bytes, reading them as
+// JUCE's FLAC reader does (the same library and the same calls), so it finds
+// where that reader's decoder stops giving audio: at the end of the data, or
+// where a damaged stream leaves the decoder unable to go on. Counting stops at
+// a given number and can go on from there later.
+class FlacFrameCount
+{
+public:
+    FlacFrameCount (const juce::MemoryBlock& bytes, const CancelTest& isCancelled);
+    ~FlacFrameCount();
+    FlacFrameCount (const FlacFrameCount&) = delete;
+    FlacFrameCount& operator= (const FlacFrameCount&) = delete;
+
+    // Decodes on until at least `frames` frames are counted or the decoder
+    // stops; the frames counted. Throws "Cancelled" when the cancellation
+    // test, polled as the bytes are taken, holds.
+    juce::int64 countUpTo (juce::int64 frames);
+
+    // Bytes between two polls of the cancellation test.
+    static constexpr std::size_t pollBytes = 1 << 16;
+
+private:
+    struct Decoding;
+    std::unique_ptr<Decoding> decoding;
+};
+
+} // namespace quorelle

@@ -1,0 +1,135 @@
+#include "engine/support/Sha256.h"
+
+#include "engine/support/SourceFile.h"
+
+#include <openssl/evp.h>
+
+#include <stdexcept>
+#include <system_error>
+
+namespace quorelle
+{
+
+Sha256::Sha256() : context (EVP_MD_CTX_new())
+{
+    if (context == nullptr || EVP_DigestInit_ex (context, EVP_sha256(), nullptr) != 1)
+    {
+        EVP_MD_CTX_free (context);
+        throw std::runtime_error (cannotOpenSourceMessage);
+    }
+}
+
+Sha256::~Sha256()
+{
+    EVP_MD_CTX_free (context);
+}
+
+void Sha256::add (const void* data, std::size_t size)
+{
+    if (size > 0 && EVP_DigestUpdate (context, data, size) != 1)
+        throw std::runtime_error (cannotOpenSourceMessage);
+}
+
+juce::String Sha256::hexDigest()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex (context, digest, &length) != 1)
+        throw std::runtime_error (cannotOpenSourceMessage);
+    return juce::String::toHexString (digest, static_cast<int> (length), 0);
+}
+
+PipelinedSha256::PipelinedSha256()
+{
+    try
+    {
+        helper = std::thread ([this] { hashChunks(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had (a process limit): the chunks are hashed inline.
+    }
+}
+
+PipelinedSha256::~PipelinedSha256()
+{
+    stopHelper();
+}
+
+void PipelinedSha256::add (const void* data, std::size_t size)
+{
+    if (! helper.joinable())
+    {
+        sha.add (data, size);
+        return;
+    }
+    std::unique_lock lock (mutex);
+    // A full queue waits until it is half empty, not for each chunk.
+    if (waiting == maxChunksWaiting)
+        changed.wait (lock, [this] { return waiting <= maxChunksWaiting / 2 || failure != nullptr; });
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+    queue[(first + waiting) % maxChunksWaiting] = { data, size };
+    if (++waiting == 1)
+        changed.notify_all(); // the helper may be asleep
+}
+
+juce::String PipelinedSha256::hexDigest()
+{
+    if (helper.joinable())
+    {
+        {
+            std::unique_lock lock (mutex);
+            changed.wait (lock, [this] { return waiting == 0 || failure != nullptr; });
+            if (failure != nullptr)
+                std::rethrow_exception (failure);
+        }
+        stopHelper();
+    }
+    return sha.hexDigest();
+}
+
+void PipelinedSha256::stopHelper()
+{
+    if (! helper.joinable())
+        return;
+    {
+        const std::lock_guard lock (mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    helper.join();
+}
+
+void PipelinedSha256::hashChunks()
+{
+    std::unique_lock lock (mutex);
+    for (;;)
+    {
+        changed.wait (lock, [this] { return waiting > 0 || stopping; });
+        if (stopping)
+            return;
+        const auto chunk = queue[first];
+        lock.unlock();
+        std::exception_ptr failed;
+        try
+        {
+            sha.add (chunk.data, chunk.size);
+        }
+        catch (...)
+        {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        first = (first + 1) % maxChunksWaiting;
+        --waiting;
+        failure = failed;
+        // The caller waits for half the queue or for the end.
+        if (waiting <= maxChunksWaiting / 2 || failed != nullptr)
+            changed.notify_all();
+        if (failed != nullptr)
+            return;
+    }
+}
+
+} // namespace quorelle

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+struct evp_md_ctx_st;
+
+namespace quorelle
+{
+
+// SHA-256 by libcrypto: the same digest as juce::SHA256, several times faster.
+// A failure of the library throws "Cannot open source.".
+class Sha256
+{
+public:
+    Sha256();
+    ~Sha256();
+    Sha256 (const Sha256&) = delete;
+    Sha256& operator= (const Sha256&) = delete;
+
+    void add (const void* data, std::size_t size);
+    // 64 lower-case hex digits.
+    juce::String hexDigest();
+
+private:
+    evp_md_ctx_st* context;
+};
+
+// SHA-256 over chunks handed in order, hashed on a helper thread while the
+// caller reads the next ones: reading and hashing a file take about as long as
+// the slower of the two. Up to `maxChunksWaiting` chunks queue up, so the
+// reading goes on while a chunk is hashed; few, so that the digest waits for
+// little hashing once the reading is done. Where no thread can be had, each
+// chunk is hashed at once.
+class PipelinedSha256
+{
+public:
+    static constexpr std::size_t maxChunksWaiting = 2;
+
+    PipelinedSha256();
+    // Stops the helper once it has finished the chunk it is hashing (at most
+    // a chunk's hashing time).
+    ~PipelinedSha256();
+    PipelinedSha256 (const PipelinedSha256&) = delete;
+    PipelinedSha256& operator= (const PipelinedSha256&) = delete;
+
+    // Queues [data, data + size) behind the chunks handed in before. Returns
+    // with at most maxChunksWaiting chunks, this one included, not yet hashed:
+    // a chunk's memory may be used again once that many more have been handed
+    // in. Rethrows a failure of an earlier chunk.
+    void add (const void* data, std::size_t size);
+
+    // Waits for the chunks still queued (at most maxChunksWaiting chunks'
+    // hashing, about a millisecond); 64 lower-case hex digits.
+    juce::String hexDigest();
+
+private:
+    struct Chunk
+    {
+        const void* data;
+        std::size_t size;
+    };
+
+    void hashChunks();
+    void stopHelper();
+
+    Sha256 sha;       // the helper's while it runs, then the caller's
+    std::mutex mutex; // guards the members below
+    std::condition_variable changed;
+    std::array<Chunk, maxChunksWaiting> queue {}; // caller appends, helper removes once hashed
+    std::size_t first = 0;
+    std::size_t waiting = 0;
+    bool stopping = false;      // caller sets
+    std::exception_ptr failure; // helper writes, caller rethrows
+    std::thread helper;
+};
+
+} // namespace quorelle
