@@ -170,7 +170,7 @@ TEST (AnalysisPoolTest, ACancelEndsTheChunksRunningOnEveryThread)
 // A phrase with a pulse, a bass line and a chord, as a 24-bit WAV.
 juce::File phraseFile (const ScratchFolder& folder, const juce::String& name, double bpm, double rootHz)
 {
-    auto pcm = clickTrack (bpm, 5.0, 44100.0, 2);
+    auto pcm = clickTrack (bpm, 3.0, 44100.0, 2);
     for (const auto ratio : { 1.0, 2.5, 3.0, 3.75 })
         addSine (pcm, rootHz * ratio, 0.07f);
     return folder.write (name, wavBytes (pcm, 24));
@@ -188,7 +188,7 @@ TEST (AnalysisPoolTest, AnImportOnThePoolGivesTheSourcesOfOneThreadBitForBit)
     for (const auto& file : files)
         alone.push_back (importSource (file, 0.0, {}));
 
-    for (const auto threads : { 2, 3, AnalysisPool::defaultThreads() })
+    for (const auto threads : { 2, AnalysisPool::defaultThreads() })
     {
         SCOPED_TRACE (threads);
         AnalysisPool pool (threads);

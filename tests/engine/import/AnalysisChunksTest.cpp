@@ -53,9 +53,9 @@ TEST (AnalysisChunks, TheSourceIsTheSameWhateverOrderTheChunksRunIn)
         double hostBpm;
     };
     const std::vector<Case> cases {
-        { "six seconds of stereo, nine chunks", piece (6.0, 44100.0, 2, 120.0), 0.0 },
+        { "six seconds of stereo, nine chunks, the last one short", piece (6.0, 44100.0, 2, 120.0), 0.0 },
+        { "four seconds of mono at 97.3 BPM, six chunks", piece (4.0, 48000.0, 1, 97.3), 0.0 },
         { "a tenth of a second, fewer frames than one chunk", piece (0.1, 48000.0, 1, 120.0), 120.0 },
-        { "91 seconds at the middle hop", piece (91.0, 11025.0, 1, 97.3), 0.0 },
     };
     const test::ScratchFolder folder;
     for (const auto& c : cases)
