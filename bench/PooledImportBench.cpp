@@ -2,10 +2,11 @@
 // through importInParallel and the controller's kind of pool, reading and
 // hashing included. Paired, in each repetition, with `aubio tempo` on the same
 // file when aubio is installed (it is a measuring tool here, never a
-// dependency). Also times the stages with and without the pool, the longest
-// stretch any thread works between two polls of the cancellation test, how
-// long a cancel takes to end the import, and how long a cancel takes to reach
-// the next command through a real controller.
+// dependency). Also times the stages with and without the pool, and measures
+// the peak memory of one import on the pool, the longest stretch any thread
+// works between two polls of the cancellation test, how long a cancel takes to
+// end the import, and how long a cancel takes to reach the next command
+// through a real controller.
 //
 // Run: quorelle_bench --benchmark_filter=Pooled
 
@@ -25,6 +26,7 @@
 #include "session/SessionController.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -139,6 +141,27 @@ BENCHMARK (PooledImportStages)
     ->Arg (AnalysisPool::defaultThreads())
     ->Unit (benchmark::kMillisecond)
     ->Iterations (5);
+
+// The process's peak resident size after one import on the pool, less what it
+// held before (run it alone: --benchmark_filter=PooledImportPeakMemory).
+void PooledImportPeakMemory (benchmark::State& state)
+{
+    const auto file = fiveMinuteWav();
+    AnalysisPool pool;
+    const auto parallel = pool.parallelFor();
+    rusage before {};
+    getrusage (RUSAGE_SELF, &before);
+    for (auto _ : state)
+    {
+        auto source = importAsTheWorkerDoes (file, parallel, {});
+        benchmark::DoNotOptimize (source.features.data());
+    }
+    rusage after {};
+    getrusage (RUSAGE_SELF, &after);
+    state.counters["peak_rss_before_MiB"] = static_cast<double> (before.ru_maxrss) / 1024.0;
+    state.counters["peak_rss_after_MiB"] = static_cast<double> (after.ru_maxrss) / 1024.0;
+}
+BENCHMARK (PooledImportPeakMemory)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // The thread's own CPU time and the wall clock at its last poll.
 struct LastPoll
