@@ -239,6 +239,7 @@ void PooledImportCancelLatency (benchmark::State& state)
     AnalysisPool pool;
     const auto parallel = pool.parallelFor();
     std::vector<double> latencies;
+    double worstAtMs = 0.0;
     for (auto _ : state)
     {
         for (int delayMs = 0; delayMs <= 600; delayMs += 10)
@@ -263,13 +264,18 @@ void PooledImportCancelLatency (benchmark::State& state)
             }
             const auto end = Clock::now().time_since_epoch().count();
             canceller.join();
-            if (stopped)
-                latencies.push_back (
-                    std::chrono::duration<double, std::milli> (Clock::duration (end - cancelledAt)).count());
+            if (! stopped)
+                continue;
+            const auto latency =
+                std::chrono::duration<double, std::milli> (Clock::duration (end - cancelledAt)).count();
+            if (latencies.empty() || latency > *std::max_element (latencies.begin(), latencies.end()))
+                worstAtMs = delayMs;
+            latencies.push_back (latency);
         }
     }
     std::sort (latencies.begin(), latencies.end());
     state.counters["cancels"] = static_cast<double> (latencies.size());
+    state.counters["worst_cancel_at_ms"] = worstAtMs;
     state.counters["worst_cancel_ms"] = latencies.empty() ? 0.0 : latencies.back();
     state.counters["median_cancel_ms"] = latencies.empty() ? 0.0 : latencies[latencies.size() / 2];
 }
