@@ -170,13 +170,16 @@ void parallelImportOfFiveMinuteWavs (benchmark::State& state)
 {
     const auto wav = benchWav ("quorelle-bench-5min-44k-mono.wav", 300.0, 44100.0, 1);
     const auto count = static_cast<int> (state.range (0));
+    AnalysisPool pool;
+    const auto parallel = pool.parallelFor();
     for (auto _ : state)
     {
         auto sources = importInParallel (
-            count, [&] (int, const CancelTest& isCancelled) { return importSource (wav, 0.0, isCancelled); }, {}, {});
+            count, [&] (int, const CancelTest& isCancelled) { return importSource (wav, 0.0, isCancelled, parallel); },
+            {}, {}, parallel);
         benchmark::DoNotOptimize (sources.data());
     }
-    state.counters["threads"] = std::min<double> (count, std::thread::hardware_concurrency());
+    state.counters["threads"] = AnalysisPool::defaultThreads();
 }
 BENCHMARK (parallelImportOfFiveMinuteWavs)
     ->Arg (1)

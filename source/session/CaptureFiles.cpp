@@ -165,13 +165,13 @@ juce::File storeCapture (const CaptureRecording& take)
 }
 
 SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
-                              const CancelTest& isCancelled, const SessionEngine& engine)
+                              const CancelTest& isCancelled, const SessionEngine& engine, const ParallelFor& parallel)
 {
     SessionState next;
     next.tempoOverride = hostBpm >= minCaptureBpm ? 0.0 : bpm;
     next.tonicOverride = committed.sources.empty() ? committed.tonicOverride : -1;
 
-    auto source = engine.importSource (stored, bpm, isCancelled);
+    auto source = engine.importSource (stored, bpm, isCancelled, parallel);
     source.hostTempo = hostBpm;
     next.sources.push_back (std::move (source));
     next.analysis = engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);

@@ -71,8 +71,9 @@ juce::File storeCapture (const CaptureRecording& take);
 // imported file (with the host tempo the take was recorded at), analysed with
 // the capture tempo as the correction when the host gave none, and with the
 // committed centre correction kept only when the committed session had no
-// sources. Imports and analyses through `engine`.
+// sources. Imports and analyses through `engine`, the import's chunks through `parallel`.
 SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
-                              const CancelTest& isCancelled, const SessionEngine& engine);
+                              const CancelTest& isCancelled, const SessionEngine& engine,
+                              const ParallelFor& parallel = {});
 
 } // namespace quorelle

@@ -106,7 +106,7 @@ void SessionController::recorded (std::vector<float> audio, std::vector<juce::Mi
           {
               const auto stored = storeCapture (*shared);
               auto next = capturedSession (*committedWhole, stored, shared->bpm, shared->hostBpm,
-                                           cancelTestFor (taskGeneration), engine);
+                                           cancelTestFor (taskGeneration), engine, analysisPool.parallelFor());
               if (isNewest (taskGeneration))
                   commit (std::move (next), captureImportedStatus, true);
           });

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "plugin/PlaybackExchange.h"
+#include "session/AnalysisPool.h"
 #include "session/SessionEngine.h"
 #include "session/SessionSnapshot.h"
 #include "session/StoredState.h"
@@ -124,6 +125,9 @@ private:
 
     PlaybackExchange& exchange; // commit writes; audio thread reads
     const SessionEngine engine;
+    // The worker hands it to imports; its helpers run their chunks. It outlives
+    // the worker, which waits for every chunk of its jobs before returning.
+    AnalysisPool analysisPool;
 
     mutable std::mutex mutex;
     std::deque<Task> tasks;                      // guarded

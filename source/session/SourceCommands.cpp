@@ -79,24 +79,25 @@ void SessionController::importTask (std::uint64_t taskGeneration, const juce::St
     EnvelopeSizeFloor envelopeFloor;
     if (append && committedState.sourcesPiece != nullptr)
         envelopeFloor.addDeflated (committedState.sourcesPiece->bytes.size(), committed.sources.size());
+    const auto parallel = analysisPool.parallelFor();
     auto imported = importInParallel (
         count,
         [&] (int index, const CancelTest& test)
         {
             const juce::File file (files[index]);
             requireRegularFile (file);
-            auto source = engine.importSource (file, bpm, test);
+            auto source = engine.importSource (file, bpm, test, parallel);
             source.hostTempo = hostBpm >= minHostBpm && hostBpm <= maxHostBpm ? hostBpm : 0.0;
             envelopeFloor.add (source, test);
             require (! envelopeFloor.exceeds (maxEnvelopeBytes), envelopeTooLargeToWriteMessage);
             return source;
         },
         isCancelled,
-        [this, count] (int done)
-        {
+        [this, count] (int done) {
             progress.store (importProgressStart +
                             importProgressSpan * static_cast<float> (done) / static_cast<float> (count));
-        });
+        },
+        parallel);
     for (auto& source : imported)
         next.sources.push_back (std::move (source));
 
@@ -154,7 +155,7 @@ void SessionController::relinkTask (std::uint64_t taskGeneration, int index, con
     require (contentHash (file, isCancelled) == stored.hash, relinkHashMessage);
 
     auto next = committedCopy();
-    auto source = engine.importSource (file, committedWhole->analysis.bpm, isCancelled);
+    auto source = engine.importSource (file, committedWhole->analysis.bpm, isCancelled, analysisPool.parallelFor());
     // The file may have changed between the hash and the import.
     require (source.hash == stored.hash, relinkHashMessage);
     source.offset = stored.offset;

@@ -59,7 +59,8 @@ struct StandInEngine
     std::map<juce::String, int> imports;                                         // guarded
     std::map<juce::String, std::function<void (const CancelTest&)>> importHooks; // set before use
     std::function<void (const CancelTest&)> composeHook;                         // set before use
-    int composeCalls = 0;                                                        // guarded
+    std::function<void (const ParallelFor&)> analysisHook; // set before use; gets the import's ParallelFor
+    int composeCalls = 0;                                  // guarded
 
     int importsOf (const juce::String& name)
     {
@@ -70,7 +71,8 @@ struct StandInEngine
     SessionEngine calls()
     {
         SessionEngine engine;
-        engine.importSource = [this] (const juce::File& file, double, const CancelTest& isCancelled)
+        engine.importSource =
+            [this] (const juce::File& file, double, const CancelTest& isCancelled, const ParallelFor& parallel)
         {
             {
                 const std::lock_guard lock (mutex);
@@ -78,6 +80,8 @@ struct StandInEngine
             }
             if (const auto hook = importHooks.find (file.getFileName()); hook != importHooks.end())
                 hook->second (isCancelled);
+            if (analysisHook)
+                analysisHook (parallel);
             Source source;
             source.path = file.getFullPathName();
             source.name = file.getFileName();

@@ -1,4 +1,5 @@
 #include "session/ParallelImport.h"
+#include "session/AnalysisPool.h"
 
 #include "ControllerFixture.h"
 
@@ -30,10 +31,11 @@ std::string failureOf (const std::function<void()>& work)
 
 TEST (ParallelImportTest, KeepsTheFileOrderAndCountsEveryFileOnce)
 {
+    AnalysisPool pool;
     std::vector<int> progress;
     const auto sources = importInParallel (
         40, [] (int index, const CancelTest&) { return named (index); }, {},
-        [&] (int done) { progress.push_back (done); });
+        [&] (int done) { progress.push_back (done); }, pool.parallelFor());
     ASSERT_EQ (sources.size(), 40u);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ (sources[static_cast<std::size_t> (i)].name, "file" + juce::String (i));
@@ -48,27 +50,29 @@ TEST (ParallelImportTest, TheFirstFailingFileInOrderWinsWhateverFinishesFirst)
 {
     if (std::thread::hardware_concurrency() < 2)
         GTEST_SKIP() << "needs two threads";
+    AnalysisPool pool;
     Gate laterFailed;
     const auto message = failureOf (
         [&]
         {
-            importInParallel (4,
-                              [&] (int index, const CancelTest& isCancelled)
-                              {
-                                  if (index == 3)
-                                  {
-                                      laterFailed.open();
-                                      throw std::runtime_error ("file 3 is broken");
-                                  }
-                                  if (index == 1)
-                                  {
-                                      laterFailed.waitFor (std::chrono::seconds (5));
-                                      throw std::runtime_error ("file 1 is broken");
-                                  }
-                                  throwIfCancelled (isCancelled);
-                                  return named (index);
-                              },
-                              {}, {});
+            importInParallel (
+                4,
+                [&] (int index, const CancelTest& isCancelled)
+                {
+                    if (index == 3)
+                    {
+                        laterFailed.open();
+                        throw std::runtime_error ("file 3 is broken");
+                    }
+                    if (index == 1)
+                    {
+                        laterFailed.waitFor (std::chrono::seconds (5));
+                        throw std::runtime_error ("file 1 is broken");
+                    }
+                    throwIfCancelled (isCancelled);
+                    return named (index);
+                },
+                {}, {}, pool.parallelFor());
         });
     EXPECT_EQ (message, "file 1 is broken");
 }
@@ -78,7 +82,8 @@ TEST (ParallelImportTest, FilesAfterAFailureAreAbandonedAndCancellationReachesEv
     std::atomic<bool> cancelled { false };
     std::atomic<int> running { 0 };
     std::atomic<int> sawCancel { 0 };
-    const auto threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
+    AnalysisPool pool;
+    const auto threads = AnalysisPool::defaultThreads();
     const auto message = failureOf (
         [&]
         {
@@ -94,7 +99,7 @@ TEST (ParallelImportTest, FilesAfterAFailureAreAbandonedAndCancellationReachesEv
                     throwIfCancelled (isCancelled);
                     return Source {};
                 },
-                [&] { return cancelled.load(); }, {});
+                [&] { return cancelled.load(); }, {}, pool.parallelFor());
         });
     EXPECT_EQ (message, "Cancelled");
     EXPECT_EQ (sawCancel.load(), threads);

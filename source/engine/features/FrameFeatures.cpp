@@ -3,6 +3,7 @@
 #include "engine/features/SpectralPeaks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quorelle
@@ -38,6 +39,7 @@ constexpr double lowHarmonicWeight = 0.2;
 constexpr double highFluxWeight = 0.35;
 constexpr double sumGuard = 1e-9;
 constexpr int framesPerCancelPoll = 8;
+constexpr int framesPerChunk = 32; // a multiple of framesPerCancelPoll
 
 // Low pitch salience over MIDI 28..60.
 constexpr int lowestBassNote = 28;
@@ -137,91 +139,104 @@ std::vector<double> aboveLocalMean (const std::vector<double>& values, double we
     }
     return result;
 }
+
+// Frame i's values from its harmonic and percussive rows and the percussive row
+// before it; its raw onset and low-band values go to `rawOnset` and `rawLow`.
+FeatureFrame featuresOfFrame (const SpectralFrames& frames, const HarmonicPercussive& split, const BinTable& table,
+                              double tuningSemitones, int i, const float* previousPercussive, double& rawOnset,
+                              double& rawLow)
+{
+    const auto index = static_cast<std::size_t> (i);
+    const auto* H = split.harmonicRow (i);
+    const auto* P = split.percussiveRow (i);
+
+    FeatureFrame frame;
+    frame.time = static_cast<double> (i) * frames.hop / 22050.0;
+    frame.rms = frames.rms[index];
+    frame.centroid = frames.centroid[index];
+    frame.flatness = frames.flatness[index];
+
+    double harmonicSum = 0.0;
+    double percussiveSum = 0.0;
+    double lowSum = 0.0;
+    double midSum = 0.0;
+    std::array<double, 12> bands {};
+    std::array<double, 12> chroma {};
+    for (int k = firstFeatureBin; k <= lastFeatureBin; ++k)
+    {
+        const auto bin = static_cast<std::size_t> (k);
+        const auto f = table.hz[bin];
+        harmonicSum += H[k];
+        percussiveSum += P[k];
+
+        const auto before = std::max ({ previousPercussive[k - 1], previousPercussive[k], previousPercussive[k + 1] });
+        const auto rise = std::max (static_cast<double> (P[k]) - before, 0.0);
+        if (f >= lowBandFromHz && f <= lowBandToHz)
+            lowSum += lowRiseWeight * rise;
+        else if (f > lowBandToHz && f <= midBandToHz)
+            midSum += rise;
+
+        if (table.registerBand[bin] >= 0 && H[k] > minRegisterMagnitude)
+            bands[static_cast<std::size_t> (table.registerBand[bin])] += H[k];
+
+        if (f >= chromaFromHz && f <= chromaToHz && H[k] > H[k - 1] && H[k] > H[k + 1])
+        {
+            const auto offset = peakBinOffset (H[k - 1], H[k], H[k + 1]);
+            const auto pitch = midiPitchOf (binFrequencyHz (k + offset)) - tuningSemitones;
+            const auto nearest = std::lround (pitch);
+            if (std::abs (pitch - static_cast<double> (nearest)) <= chromaPitchTolerance)
+                chroma[static_cast<std::size_t> (((nearest % 12) + 12) % 12)] += H[k] / table.chromaWeight[bin];
+        }
+    }
+
+    for (std::size_t c = 0; c < 12; ++c)
+    {
+        frame.registerBands[c] = static_cast<float> (bands[c]);
+        frame.chroma[c] = static_cast<float> (chroma[c]);
+    }
+
+    rawOnset = (lowOnsetWeight * lowSum + midSum) / (onsetHarmonicWeight * harmonicSum + percussiveSum + sumGuard) +
+               highFluxWeight * frames.highFlux[index];
+    rawLow = lowSum / (lowHarmonicWeight * harmonicSum + percussiveSum + sumGuard);
+
+    const auto salience = lowPitchSalience (H, tuningSemitones);
+    if (salience.bestNote >= 0 && harmonicSum > sumGuard)
+    {
+        const auto separation = std::clamp ((salience.best - salience.second) / (salience.best + sumGuard), 0.0, 1.0);
+        frame.clarity =
+            static_cast<float> (separation * std::min (salience.best * clarityScale / (harmonicSum + sumGuard), 1.0));
+        frame.bassChroma[static_cast<std::size_t> (salience.bestNote % 12)] = static_cast<float> (salience.best);
+    }
+    return frame;
+}
 } // namespace
 
 std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const HarmonicPercussive& split,
-                                         double tuningSemitones, const CancelTest& isCancelled)
+                                         double tuningSemitones, const CancelTest& isCancelled,
+                                         const ParallelFor& parallel)
 {
     const auto count = static_cast<std::size_t> (frames.frameCount);
     const auto table = binTable (tuningSemitones);
-    std::vector<FeatureFrame> features;
-    features.reserve (count);
+    const std::vector<float> silentRow (static_cast<std::size_t> (spectrumBins), 0.0f);
+    std::vector<FeatureFrame> features (count);
     std::vector<double> rawOnset (count);
     std::vector<double> rawLow (count);
-    const std::vector<float> silentRow (static_cast<std::size_t> (spectrumBins), 0.0f);
-    const float* previousPercussive = silentRow.data();
 
-    for (int i = 0; i < frames.frameCount; ++i)
-    {
-        if (i % framesPerCancelPoll == 0)
-            throwIfCancelled (isCancelled);
-        const auto index = static_cast<std::size_t> (i);
-        const auto* H = split.harmonicRow (i);
-        const auto* P = split.percussiveRow (i);
-
-        FeatureFrame frame;
-        frame.time = static_cast<double> (i) * frames.hop / 22050.0;
-        frame.rms = frames.rms[index];
-        frame.centroid = frames.centroid[index];
-        frame.flatness = frames.flatness[index];
-
-        double harmonicSum = 0.0;
-        double percussiveSum = 0.0;
-        double lowSum = 0.0;
-        double midSum = 0.0;
-        std::array<double, 12> bands {};
-        std::array<double, 12> chroma {};
-        for (int k = firstFeatureBin; k <= lastFeatureBin; ++k)
-        {
-            const auto bin = static_cast<std::size_t> (k);
-            const auto f = table.hz[bin];
-            harmonicSum += H[k];
-            percussiveSum += P[k];
-
-            const auto before =
-                std::max ({ previousPercussive[k - 1], previousPercussive[k], previousPercussive[k + 1] });
-            const auto rise = std::max (static_cast<double> (P[k]) - before, 0.0);
-            if (f >= lowBandFromHz && f <= lowBandToHz)
-                lowSum += lowRiseWeight * rise;
-            else if (f > lowBandToHz && f <= midBandToHz)
-                midSum += rise;
-
-            if (table.registerBand[bin] >= 0 && H[k] > minRegisterMagnitude)
-                bands[static_cast<std::size_t> (table.registerBand[bin])] += H[k];
-
-            if (f >= chromaFromHz && f <= chromaToHz && H[k] > H[k - 1] && H[k] > H[k + 1])
-            {
-                const auto offset = peakBinOffset (H[k - 1], H[k], H[k + 1]);
-                const auto pitch = midiPitchOf (binFrequencyHz (k + offset)) - tuningSemitones;
-                const auto nearest = std::lround (pitch);
-                if (std::abs (pitch - static_cast<double> (nearest)) <= chromaPitchTolerance)
-                    chroma[static_cast<std::size_t> (((nearest % 12) + 12) % 12)] += H[k] / table.chromaWeight[bin];
-            }
-        }
-        previousPercussive = P;
-
-        for (std::size_t c = 0; c < 12; ++c)
-        {
-            frame.registerBands[c] = static_cast<float> (bands[c]);
-            frame.chroma[c] = static_cast<float> (chroma[c]);
-        }
-
-        rawOnset[index] =
-            (lowOnsetWeight * lowSum + midSum) / (onsetHarmonicWeight * harmonicSum + percussiveSum + sumGuard) +
-            highFluxWeight * frames.highFlux[index];
-        rawLow[index] = lowSum / (lowHarmonicWeight * harmonicSum + percussiveSum + sumGuard);
-
-        const auto salience = lowPitchSalience (H, tuningSemitones);
-        if (salience.bestNote >= 0 && harmonicSum > sumGuard)
-        {
-            const auto separation =
-                std::clamp ((salience.best - salience.second) / (salience.best + sumGuard), 0.0, 1.0);
-            frame.clarity = static_cast<float> (
-                separation * std::min (salience.best * clarityScale / (harmonicSum + sumGuard), 1.0));
-            frame.bassChroma[static_cast<std::size_t> (salience.bestNote % 12)] = static_cast<float> (salience.best);
-        }
-        features.push_back (frame);
-    }
+    forEachChunk (parallel, chunksCovering (frames.frameCount, framesPerChunk),
+                  [&] (int chunk)
+                  {
+                      const auto first = chunk * framesPerChunk;
+                      const auto last = std::min (first + framesPerChunk, frames.frameCount);
+                      for (int i = first; i < last; ++i)
+                      {
+                          if (i % framesPerCancelPoll == 0)
+                              throwIfCancelled (isCancelled);
+                          const auto index = static_cast<std::size_t> (i);
+                          const auto* previousPercussive = i > 0 ? split.percussiveRow (i - 1) : silentRow.data();
+                          features[index] = featuresOfFrame (frames, split, table, tuningSemitones, i,
+                                                             previousPercussive, rawOnset[index], rawLow[index]);
+                      }
+                  });
 
     const auto onset = aboveLocalMean (rawOnset, onsetThresholdWeight);
     const auto lowOnset = aboveLocalMean (rawLow, lowThresholdWeight);

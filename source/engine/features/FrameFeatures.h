@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/features/HarmonicPercussive.h"
-#include "engine/records/SourceRecords.h"
 #include "engine/features/Spectra.h"
+#include "engine/records/SourceRecords.h"
+#include "engine/support/ParallelFor.h"
 
 #include <vector>
 
@@ -14,8 +15,10 @@ namespace quorelle
 // adaptive thresholding against the 15 frames around each frame); the tuned
 // chroma, register bands and most salient low pitch of the harmonic part.
 // `tuningSemitones` is the material's offset from A = 440 Hz. Polls the
-// cancellation test every few frames.
+// cancellation test at every 8th frame. The frames are computed in chunks
+// through `parallel`; each frame comes out the same however they are run.
 std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const HarmonicPercussive& split,
-                                         double tuningSemitones, const CancelTest& isCancelled = {});
+                                         double tuningSemitones, const CancelTest& isCancelled = {},
+                                         const ParallelFor& parallel = {});
 
 } // namespace quorelle

@@ -1,7 +1,5 @@
 #include "engine/features/HarmonicPercussive.h"
 
-#include "engine/support/LargeBuffers.h"
-
 #include <algorithm>
 #include <array>
 
@@ -15,6 +13,8 @@ constexpr int firstSplitBin = 2;
 constexpr int lastSplitBin = spectrumBins - 2; // 1022
 constexpr int lowestMedianBin = 1;
 constexpr int framesPerCancelPoll = 8;
+constexpr int framesPerChunk = 32;    // a multiple of framesPerCancelPoll
+constexpr int framesPerSumPoll = 512; // well under a millisecond of adding
 constexpr double maskGuard = 1e-18;
 
 inline void order (float& low, float& high)
@@ -105,26 +105,14 @@ void frequencyMedians (const float* row, float* out)
         out[k] = medianOfSamples (values.data(), span);
     }
 }
-} // namespace
 
-float medianOfSamples (float* values, int count)
+// Frames first..last - 1 of both parts. Each frame reads only the spectrum.
+void splitFrames (const SpectralFrames& frames, int first, int last, HarmonicPercussive& split,
+                  const CancelTest& isCancelled)
 {
-    std::nth_element (values, values + count / 2, values + count);
-    return values[count / 2];
-}
-
-HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled)
-{
-    HarmonicPercussive split;
-    assignZerosLarge (split.harmonic, frames.spectrum.size(), isCancelled);
-    assignZerosLarge (split.percussive, frames.spectrum.size(), isCancelled);
-
     std::vector<float> steady (static_cast<std::size_t> (spectrumBins));
     std::vector<float> transient (static_cast<std::size_t> (spectrumBins));
-    double harmonicSum = 0.0;
-    double percussiveSum = 0.0;
-
-    for (int r = 0; r < frames.frameCount; ++r)
+    for (int r = first; r < last; ++r)
     {
         if (r % framesPerCancelPoll == 0)
             throwIfCancelled (isCancelled);
@@ -135,6 +123,10 @@ HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const 
 
         auto* harmonic = split.harmonic.data() + static_cast<std::size_t> (r) * spectrumBins;
         auto* percussive = split.percussive.data() + static_cast<std::size_t> (r) * spectrumBins;
+        std::fill (harmonic, harmonic + firstSplitBin, 0.0f);
+        std::fill (percussive, percussive + firstSplitBin, 0.0f);
+        std::fill (harmonic + lastSplitBin + 1, harmonic + spectrumBins, 0.0f);
+        std::fill (percussive + lastSplitBin + 1, percussive + spectrumBins, 0.0f);
         for (int k = firstSplitBin; k <= lastSplitBin; ++k)
         {
             const double h = steady[static_cast<std::size_t> (k)];
@@ -143,11 +135,49 @@ HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const 
             const auto d = h * h + p * p + maskGuard;
             harmonic[k] = static_cast<float> (h * h / d * s);
             percussive[k] = static_cast<float> (p * p / d * s);
+        }
+    }
+}
+} // namespace
+
+float medianOfSamples (float* values, int count)
+{
+    std::nth_element (values, values + count / 2, values + count);
+    return values[count / 2];
+}
+
+HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled,
+                                            const ParallelFor& parallel)
+{
+    HarmonicPercussive split;
+    // Every chunk writes whole rows.
+    split.harmonic.resize (frames.spectrum.size());
+    split.percussive.resize (frames.spectrum.size());
+
+    forEachChunk (parallel, chunksCovering (frames.frameCount, framesPerChunk),
+                  [&] (int chunk)
+                  {
+                      const auto first = chunk * framesPerChunk;
+                      splitFrames (frames, first, std::min (first + framesPerChunk, frames.frameCount), split,
+                                   isCancelled);
+                  });
+
+    // The ratio's sums run over the finished parts in frame order, the order
+    // one pass over the frames would add them in.
+    double harmonicSum = 0.0;
+    double percussiveSum = 0.0;
+    for (int r = 0; r < frames.frameCount; ++r)
+    {
+        if (r % framesPerSumPoll == 0 && r > 0)
+            throwIfCancelled (isCancelled);
+        const auto* harmonic = split.harmonicRow (r);
+        const auto* percussive = split.percussiveRow (r);
+        for (int k = firstSplitBin; k <= lastSplitBin; ++k)
+        {
             harmonicSum += harmonic[k];
             percussiveSum += percussive[k];
         }
     }
-
     split.harmonicRatio = harmonicSum / std::max (harmonicSum + percussiveSum, 1e-9);
     return split;
 }

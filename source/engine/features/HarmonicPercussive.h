@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/support/Checks.h"
 #include "engine/features/Spectra.h"
+#include "engine/support/Checks.h"
+#include "engine/support/ParallelFor.h"
 
 #include <vector>
 
@@ -17,8 +18,8 @@ float medianOfSamples (float* values, int count);
 // percussive. Both matrices have the spectrum's shape; bins 2..1022 are filled.
 struct HarmonicPercussive
 {
-    std::vector<float> harmonic;
-    std::vector<float> percussive;
+    SpectralMatrix harmonic;
+    SpectralMatrix percussive;
     double harmonicRatio = 0.5; // share of harmonic energy, 0..1
 
     const float* harmonicRow (int frame) const
@@ -31,7 +32,10 @@ struct HarmonicPercussive
     }
 };
 
-// The cancellation test is polled at every 32nd frame, starting with the first.
-HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled);
+// The cancellation test is polled at every 8th frame, starting with the first,
+// and again at every 512th frame while the ratio is summed. The frames are split
+// in chunks through `parallel`; the result is the same however they are run.
+HarmonicPercussive splitHarmonicPercussive (const SpectralFrames& frames, const CancelTest& isCancelled,
+                                            const ParallelFor& parallel = {});
 
 } // namespace quorelle

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "engine/features/SpectralMatrix.h"
 #include "engine/support/Checks.h"
+#include "engine/support/ParallelFor.h"
 
 #include <cstddef>
 #include <vector>
@@ -35,7 +37,7 @@ struct SpectralFrames
     int hop = 0;
     // frameCount rows of spectrumBins magnitudes; bins 0 and 1 hold 0, bins
     // 2..1023 the transform's magnitudes (bin 1023 included).
-    std::vector<float> spectrum;
+    SpectralMatrix spectrum;
     std::vector<float> rms;      // of the frame's 4096 unwindowed samples
     std::vector<float> centroid; // in units of 10 kHz
     std::vector<float> flatness; // 0..1
@@ -46,6 +48,9 @@ struct SpectralFrames
 
 // Frames of 4096 Hann-windowed samples every `analysisHopSamples` samples (the
 // last ones zero-padded). The cancellation test is polled before every frame.
-SpectralFrames computeSpectra (const std::vector<float>& mono, double durationSeconds, const CancelTest& isCancelled);
+// The frames are computed in chunks through `parallel`; each frame's values
+// come out the same however the chunks are run.
+SpectralFrames computeSpectra (const std::vector<float>& mono, double durationSeconds, const CancelTest& isCancelled,
+                               const ParallelFor& parallel = {});
 
 } // namespace quorelle

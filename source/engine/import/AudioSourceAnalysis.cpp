@@ -2,14 +2,14 @@
 
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/HarmonicPercussive.h"
+#include "engine/features/Spectra.h"
+#include "engine/features/TempoEstimate.h"
+#include "engine/features/Tuning.h"
 #include "engine/import/Resampling.h"
 #include "engine/support/LargeBuffers.h"
 #include "engine/support/SourceFile.h"
-#include "engine/features/Spectra.h"
-#include "engine/features/TempoEstimate.h"
 #include "engine/timeline/Timebase.h"
 #include "engine/timeline/Timeline.h"
-#include "engine/features/Tuning.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +20,7 @@ namespace
 {
 constexpr float minOverviewPeak = 0.000001f;
 constexpr double bassChromaWeight = 2.2;
+constexpr int overviewCellsPerChunk = 16;
 
 // The onset histogram over the 96 cells of a 4/4 bar and the pitch-class
 // weights, from the frames placed on the source's own timeline.
@@ -38,19 +39,25 @@ void summariseFrames (Source& source)
 }
 } // namespace
 
-std::array<float, waveformCells> levelOverview (const std::vector<float>& samples)
+std::array<float, waveformCells> levelOverview (const std::vector<float>& samples, const ParallelFor& parallel)
 {
     std::array<float, waveformCells> cells {};
     const auto n = static_cast<std::int64_t> (samples.size());
-    for (std::int64_t j = 0; j < waveformCells; ++j)
-    {
-        const auto first = j * n / waveformCells;
-        const auto last = std::min (std::max (first + 1, (j + 1) * n / waveformCells), n);
-        float peak = 0.0f;
-        for (auto i = first; i < last; ++i)
-            peak = std::max (peak, std::abs (samples[static_cast<std::size_t> (i)]));
-        cells[static_cast<std::size_t> (j)] = peak;
-    }
+    forEachChunk (parallel, chunksCovering (waveformCells, overviewCellsPerChunk),
+                  [&] (int chunk)
+                  {
+                      const auto firstCell = std::int64_t { chunk } * overviewCellsPerChunk;
+                      const auto lastCell = std::min<std::int64_t> (firstCell + overviewCellsPerChunk, waveformCells);
+                      for (auto j = firstCell; j < lastCell; ++j)
+                      {
+                          const auto first = j * n / waveformCells;
+                          const auto last = std::min (std::max (first + 1, (j + 1) * n / waveformCells), n);
+                          float peak = 0.0f;
+                          for (auto i = first; i < last; ++i)
+                              peak = std::max (peak, std::abs (samples[static_cast<std::size_t> (i)]));
+                          cells[static_cast<std::size_t> (j)] = peak;
+                      }
+                  });
 
     const auto largest = *std::max_element (cells.begin(), cells.end());
     if (largest > minOverviewPeak)
@@ -60,7 +67,7 @@ std::array<float, waveformCells> levelOverview (const std::vector<float>& sample
 }
 
 void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlock&& bytes, double hostBpm,
-                         const CancelTest& isCancelled)
+                         const CancelTest& isCancelled, const ParallelFor& parallel)
 {
     auto audio = [&]
     {
@@ -73,7 +80,7 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     source.energy = audio.energy;
     // The steps between the stages poll too: each touches megabytes.
     throwIfCancelled (isCancelled);
-    source.waveform = levelOverview (audio.mono);
+    source.waveform = levelOverview (audio.mono, parallel);
     throwIfCancelled (isCancelled);
     assignCopyPolled (source.previewSamples, audio.mono.data(), std::min (audio.mono.size(), maxPreviewSamples),
                       isCancelled);
@@ -83,13 +90,13 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     const auto spectra = [&]
     {
         const auto mono = std::move (audio.mono);
-        return computeSpectra (mono, source.durationSeconds, isCancelled);
+        return computeSpectra (mono, source.durationSeconds, isCancelled, parallel);
     }();
-    const auto split = splitHarmonicPercussive (spectra, isCancelled);
+    const auto split = splitHarmonicPercussive (spectra, isCancelled, parallel);
     source.harmonicRatio = split.harmonicRatio;
     const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
 
-    source.features = frameFeatures (spectra, split, tuning, isCancelled);
+    source.features = frameFeatures (spectra, split, tuning, isCancelled, parallel);
     const auto estimate = estimateTempo (source.features, spectra.hop, source.durationSeconds, isCancelled);
     const auto decision = decideTempo (estimate, hostBpm);
     source.estimatedTempo = decision.estimatedTempo;
@@ -102,9 +109,10 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     summariseFrames (source);
 }
 
-void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled)
+void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled,
+                         const ParallelFor& parallel)
 {
-    analyseAudioSource (source, file, readSourceFile (file, isCancelled), hostBpm, isCancelled);
+    analyseAudioSource (source, file, readSourceFile (file, isCancelled), hostBpm, isCancelled, parallel);
 }
 
 } // namespace quorelle

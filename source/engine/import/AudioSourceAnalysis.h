@@ -1,8 +1,9 @@
 #pragma once
 
 #include "engine/import/AudioDecoding.h"
-#include "engine/support/Checks.h"
 #include "engine/records/SourceRecords.h"
+#include "engine/support/Checks.h"
+#include "engine/support/ParallelFor.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,14 +21,17 @@ inline constexpr std::size_t maxPreviewSamples = 661500; // 30 s at 22050 Hz
 // the timeline. `file` names the format by its extension; the bytes are
 // released once decoded, so the working matrices do not sit beside them.
 // Throws std::runtime_error with the user's message; a cancel throws "Cancelled".
+// The stages after decoding run their frames in chunks through `parallel`: the
+// Source is the same to the last bit however many threads run them.
 void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlock&& bytes, double hostBpm,
-                         const CancelTest& isCancelled);
+                         const CancelTest& isCancelled, const ParallelFor& parallel = {});
 
 // The same, reading the file itself.
-void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled);
+void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled,
+                         const ParallelFor& parallel = {});
 
 // The 256-cell level overview of a signal: each cell's largest magnitude,
 // scaled so that the largest cell is 1 (left as it is when all are near 0).
-std::array<float, waveformCells> levelOverview (const std::vector<float>& samples);
+std::array<float, waveformCells> levelOverview (const std::vector<float>& samples, const ParallelFor& parallel = {});
 
 } // namespace quorelle

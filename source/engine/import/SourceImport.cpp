@@ -15,7 +15,7 @@ bool isMidiFileName (const juce::File& file)
 }
 } // namespace
 
-Source importSource (const juce::File& file, double hostBpm, const CancelTest& isCancelled)
+Source importSource (const juce::File& file, double hostBpm, const CancelTest& isCancelled, const ParallelFor& parallel)
 {
     require (file.existsAsFile(), "Source is missing. Relink or choose another file.");
     const auto size = file.getSize();
@@ -39,7 +39,7 @@ Source importSource (const juce::File& file, double hostBpm, const CancelTest& i
     }
 
     source.kind = audioSourceKind;
-    analyseAudioSource (source, file, std::move (bytes), hostBpm, isCancelled);
+    analyseAudioSource (source, file, std::move (bytes), hostBpm, isCancelled, parallel);
     return source;
 }
 

@@ -92,8 +92,8 @@ TEST (HarmonicPercussive, CancelIsPolledAtEvery8thFrame)
 {
     const auto frames = spectraOf (test::sine (440.0, 1.0, 22050.0)); // 44 frames
     int polls = 0;
-    EXPECT_NO_THROW (splitHarmonicPercussive (frames, [&polls] { return ++polls > 8; }));
-    EXPECT_EQ (polls, 8); // clearing each of the two parts (one slice each), then frames 0, 8, ..., 40
+    EXPECT_NO_THROW (splitHarmonicPercussive (frames, [&polls] { return ++polls > 6; }));
+    EXPECT_EQ (polls, 6); // frames 0, 8, ..., 40
 }
 
 TEST (Tuning, ReadsTheOffsetOfATonesHarmonicsFromA440)
