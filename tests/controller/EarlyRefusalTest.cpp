@@ -45,7 +45,7 @@ protected:
     void useHeavySources()
     {
         auto engine = standIn.calls();
-        engine.importSource = [this] (const juce::File& file, double, const CancelTest& isCancelled)
+        engine.importSource = [this] (const juce::File& file, double, const CancelTest& isCancelled, const ParallelFor&)
         {
             if (file.getFileName().startsWith ("held"))
             {
