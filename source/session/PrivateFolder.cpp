@@ -1,5 +1,7 @@
 #include "session/PrivateFolder.h"
 
+#include "session/FileDescriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,28 +15,6 @@ namespace
 {
 constexpr mode_t privateFolderMode = 0700;
 constexpr mode_t permissionBits = 07777;
-
-class FolderDescriptor
-{
-public:
-    explicit FolderDescriptor (int descriptor) : fd (descriptor) {}
-    ~FolderDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    FolderDescriptor (const FolderDescriptor&) = delete;
-    FolderDescriptor& operator= (const FolderDescriptor&) = delete;
-    FolderDescriptor& operator= (FolderDescriptor&& other) noexcept
-    {
-        std::swap (fd, other.fd);
-        return *this;
-    }
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
 
 bool isSingleFolderName (const juce::String& name)
 {
@@ -110,12 +90,12 @@ bool preparePrivateFolder (const FolderBelowBase& place)
     if (! createBase (place.base))
         return false;
 
-    FolderDescriptor current (::open (place.base.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor current (::open (place.base.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (current.get() < 0)
         return false;
     for (int i = 0; i < place.names.size(); ++i)
     {
-        FolderDescriptor next (openOrCreateFolder (current.get(), place.names[i].toRawUTF8()));
+        FileDescriptor next (openOrCreateFolder (current.get(), place.names[i].toRawUTF8()));
         if (next.get() < 0)
             return false;
         if (! isOursAsItMustBe (next.get(), i == place.names.size() - 1))

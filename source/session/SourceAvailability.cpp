@@ -1,9 +1,9 @@
 #include "session/SourceAvailability.h"
 
+#include "engine/support/Sha256.h"
 #include "engine/support/SourceFile.h"
+#include "session/FileDescriptor.h"
 #include "session/StoredSourcePath.h"
-
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,32 +25,11 @@ namespace
 // A cancel is seen within about a millisecond of hashing.
 constexpr std::size_t readChunkBytes = std::size_t { 1 } << 20;
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor (int descriptor) : fd (descriptor) {}
-    ~FileDescriptor()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    FileDescriptor (const FileDescriptor&) = delete;
-    FileDescriptor& operator= (const FileDescriptor&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
-
-using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype (&EVP_MD_CTX_free)>;
-
 // The SHA-256 of everything `fd` gives, as lower-case hex; empty when the file
 // holds more than 256 MiB or a read fails. Reads at most 256 MiB + 1 bytes.
 juce::String hashOfBoundedFile (int fd, std::int64_t expectedBytes, const CancelTest& isCancelled)
 {
-    DigestContext context (EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (context == nullptr || EVP_DigestInit_ex (context.get(), EVP_sha256(), nullptr) != 1)
-        return {};
+    Sha256 sha;
     std::unique_ptr<char[]> buffer (new char[readChunkBytes]);
     std::int64_t total = 0;
     for (;;)
@@ -67,17 +46,12 @@ juce::String hashOfBoundedFile (int fd, std::int64_t expectedBytes, const Cancel
         total += got;
         if (total > maxSourceBytes)
             return {};
-        if (EVP_DigestUpdate (context.get(), buffer.get(), static_cast<std::size_t> (got)) != 1)
-            return {};
+        sha.add (buffer.get(), static_cast<std::size_t> (got));
     }
     // A file that grew or shrank while it was read is not the file that was saved.
     if (total != expectedBytes)
         return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex (context.get(), digest, &length) != 1)
-        return {};
-    return juce::String::toHexString (digest, static_cast<int> (length), 0);
+    return sha.hexDigest();
 }
 
 using FileKey = std::pair<juce::String, juce::String>; // path, hash

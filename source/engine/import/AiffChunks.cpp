@@ -1,5 +1,7 @@
 #include "engine/import/AiffChunks.h"
 
+#include "engine/import/ChunkBytes.h"
+
 #include <cstring>
 #include <functional>
 
@@ -14,36 +16,6 @@ constexpr std::uint64_t countFieldBytes = 2;
 // The smallest marker (id, position, an empty padded name) and the smallest
 // comment (time stamp, marker id, an empty text's count) are 8 bytes each.
 constexpr std::uint64_t minEntryBytes = 8;
-
-class ByteView
-{
-public:
-    ByteView (const void* data, std::size_t count) : bytes (static_cast<const std::uint8_t*> (data)), size (count) {}
-
-    bool has (std::int64_t position, std::int64_t count) const
-    {
-        return position >= 0 && count >= 0 && static_cast<std::uint64_t> (position + count) <= size;
-    }
-
-    bool tagAt (std::int64_t position, const char* tag) const
-    {
-        return has (position, 4) && std::memcmp (bytes + position, tag, 4) == 0;
-    }
-
-    std::uint64_t bigEndian (std::int64_t position, int count) const
-    {
-        std::uint64_t value = 0;
-        for (int i = 0; i < count; ++i)
-            value = (value << 8) | bytes[position + i];
-        return value;
-    }
-
-    std::size_t length() const noexcept { return size; }
-
-private:
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
 
 struct Chunk
 {

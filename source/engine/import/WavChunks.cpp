@@ -1,5 +1,7 @@
 #include "engine/import/WavChunks.h"
 
+#include "engine/import/ChunkBytes.h"
+
 #include <cstring>
 #include <functional>
 
@@ -10,36 +12,6 @@ namespace
 constexpr std::int64_t chunkHeaderBytes = 8;
 constexpr std::int64_t riffHeaderBytes = 12;
 constexpr std::uint32_t minDs64Bytes = 28;
-
-class ByteView
-{
-public:
-    ByteView (const void* data, std::size_t count) : bytes (static_cast<const std::uint8_t*> (data)), size (count) {}
-
-    bool has (std::int64_t position, std::int64_t count) const
-    {
-        return position >= 0 && count >= 0 && static_cast<std::uint64_t> (position + count) <= size;
-    }
-
-    bool tagAt (std::int64_t position, const char* tag) const
-    {
-        return has (position, 4) && std::memcmp (bytes + position, tag, 4) == 0;
-    }
-
-    std::uint64_t littleEndian (std::int64_t position, int count) const
-    {
-        std::uint64_t value = 0;
-        for (int i = count; --i >= 0;)
-            value = (value << 8) | bytes[position + i];
-        return value;
-    }
-
-    std::size_t length() const noexcept { return size; }
-
-private:
-    const std::uint8_t* bytes;
-    std::size_t size;
-};
 
 struct Chunk
 {
