@@ -344,15 +344,10 @@ private:
         return Refill::ready;
     }
 
-    // The stream ended before the length counted when it was opened: the
-    // length becomes what was really there, and the rest of the read is silence.
+    // The stream ended before the length counted when it was opened.
     bool endHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
     {
-        lengthInSamples = position;
-        for (int channel = 0; channel < numDestChannels; ++channel)
-            if (auto* destination = reinterpret_cast<float*> (destSamples[channel]))
-                std::fill_n (destination + startOffsetInDestBuffer, numSamples, 0.0f);
-        return true;
+        return endReadAt (*this, position, destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
     }
 
     void consume (int frames)

@@ -124,15 +124,10 @@ public:
     }
 
 private:
-    // The stream ended before the length its last page declared: the length
-    // becomes what was really there, and the rest of the read is silence.
+    // The stream ended before the length its last page declared.
     bool endHere (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer, int numSamples)
     {
-        lengthInSamples = position;
-        for (int channel = 0; channel < numDestChannels; ++channel)
-            if (auto* destination = reinterpret_cast<float*> (destSamples[channel]))
-                std::fill_n (destination + startOffsetInDestBuffer, numSamples, 0.0f);
-        return true;
+        return endReadAt (*this, position, destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
     }
 
     // Up to `frames` frames into the interleaved buffer; 0 at the end of the

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
+
 namespace quorelle
 {
 
@@ -22,5 +24,18 @@ public:
         return nullptr;
     }
 };
+
+// For our readers whose stream ends before the length they announced: the
+// length becomes the `framesThere` it really held, and the rest of the read is
+// silence. Returns true, as the read itself succeeds.
+inline bool endReadAt (juce::AudioFormatReader& reader, juce::int64 framesThere, int* const* destSamples,
+                       int numDestChannels, int startOffsetInDestBuffer, int numSamples)
+{
+    reader.lengthInSamples = framesThere;
+    for (int channel = 0; channel < numDestChannels; ++channel)
+        if (auto* destination = reinterpret_cast<float*> (destSamples[channel]))
+            std::fill_n (destination + startOffsetInDestBuffer, numSamples, 0.0f);
+    return true;
+}
 
 } // namespace quorelle
