@@ -4,8 +4,9 @@
 // end count as gaps too. Reported twice: in wall time, which a busy machine
 // stretches, and in the importing thread's own CPU time, the work between polls.
 
-#include "engine/import/SourceImport.h"
 #include "BenchAudioFiles.h"
+#include "PollGaps.h"
+#include "engine/import/SourceImport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,20 +17,9 @@
 
 namespace
 {
-struct PollTime
-{
-    double wallMs = 0.0;
-    double cpuMs = 0.0;
-};
-
-PollTime now()
-{
-    timespec cpu {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu);
-    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return { std::chrono::duration<double, std::milli> (wall).count(),
-             static_cast<double> (cpu.tv_sec) * 1e3 + static_cast<double> (cpu.tv_nsec) * 1e-6 };
-}
+using quorelle::bench::PollTime;
+using quorelle::bench::pollTimeNow;
+using quorelle::bench::widenLargestGaps;
 
 void largestGapBetweenPolls (benchmark::State& state)
 {
@@ -41,21 +31,17 @@ void largestGapBetweenPolls (benchmark::State& state)
     for (auto _ : state)
     {
         times.clear();
-        times.push_back (now());
+        times.push_back (pollTimeNow());
         auto source = quorelle::importSource (file, 0.0,
                                               [&times]
                                               {
-                                                  times.push_back (now());
+                                                  times.push_back (pollTimeNow());
                                                   return false;
                                               });
-        times.push_back (now());
+        times.push_back (pollTimeNow());
         benchmark::DoNotOptimize (source.features.data());
 
-        for (std::size_t i = 1; i < times.size(); ++i)
-        {
-            largestWall = std::max (largestWall, times[i].wallMs - times[i - 1].wallMs);
-            largestCpu = std::max (largestCpu, times[i].cpuMs - times[i - 1].cpuMs);
-        }
+        widenLargestGaps (times, largestWall, largestCpu);
         importMs = times.back().wallMs - times.front().wallMs;
         polls = times.size() - 2;
     }

@@ -9,6 +9,7 @@
 // whose headers claim six minutes at 192 kHz on eight channels.
 
 #include "BenchAudioFiles.h"
+#include "PollGaps.h"
 #include "engine/import/AudioDecoding.h"
 #include "engine/support/SourceFile.h"
 #include "support/AudioFixtures.h"
@@ -23,25 +24,14 @@
 
 namespace
 {
+using quorelle::bench::PollTime;
+using quorelle::bench::pollTimeNow;
+using quorelle::bench::widenLargestGaps;
+
 juce::File fiveMinuteWav()
 {
     static const auto file = quorelle::bench::stereoWav (300);
     return file;
-}
-
-struct PollTime
-{
-    double wallMs = 0.0;
-    double cpuMs = 0.0;
-};
-
-PollTime now()
-{
-    timespec cpu {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &cpu);
-    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return { std::chrono::duration<double, std::milli> (wall).count(),
-             static_cast<double> (cpu.tv_sec) * 1e3 + static_cast<double> (cpu.tv_nsec) * 1e-6 };
 }
 
 // Runs `stage` with a cancellation test that records the time of every poll
@@ -56,19 +46,15 @@ void measureStage (benchmark::State& state, const std::function<void (const quor
     for (auto _ : state)
     {
         times.clear();
-        times.push_back (now());
+        times.push_back (pollTimeNow());
         stage (
             [&times]
             {
-                times.push_back (now());
+                times.push_back (pollTimeNow());
                 return false;
             });
-        times.push_back (now());
-        for (std::size_t i = 1; i < times.size(); ++i)
-        {
-            largestWall = std::max (largestWall, times[i].wallMs - times[i - 1].wallMs);
-            largestCpu = std::max (largestCpu, times[i].cpuMs - times[i - 1].cpuMs);
-        }
+        times.push_back (pollTimeNow());
+        widenLargestGaps (times, largestWall, largestCpu);
         stageMs.push_back (times.back().wallMs - times.front().wallMs);
         polls = times.size() - 2;
     }
