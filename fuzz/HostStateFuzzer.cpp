@@ -4,6 +4,9 @@
 // and the next save must be a block the check accepts that reads back to
 // itself and holds a session the envelope reader reads: either the block the
 // host gave (while its restore has not committed) or the committed session.
+// A save of the committed session may leave out what the given block carried
+// beyond ours, but must stay within the host state limit even once its session
+// has grown to the largest envelope, so that a later save always restores.
 
 #include "plugin/QuorelleProcessor.h"
 #include "plugin/ValueTreeBlockCheck.h"
@@ -81,6 +84,26 @@ void checkIntent (const QuorelleProcessor& processor)
            "options in range");
 }
 
+// The bytes of a string value in JUCE's stream form: its size as a
+// compressed int (a size byte and the significant bytes), a marker, the text
+// and its terminator.
+std::size_t stringValueBytes (std::size_t textBytes)
+{
+    std::size_t sizeBytes = 1;
+    for (auto rest = textBytes + 2; rest > 0; rest >>= 8)
+        ++sizeBytes;
+    return sizeBytes + 1 + textBytes + 1;
+}
+
+// What `saved` would take with the session text of the largest envelope.
+std::size_t bytesWithLargestSession (const juce::MemoryBlock& saved, const juce::String& sessionText)
+{
+    static const auto largestTextBytes = static_cast<std::size_t> (
+        juce::MemoryBlock (QuorelleProcessor::maxSessionBlockBytes, true).toBase64Encoding().getNumBytesAsUTF8());
+    const auto textBytes = static_cast<std::size_t> (sessionText.getNumBytesAsUTF8());
+    return saved.getSize() - stringValueBytes (textBytes) + stringValueBytes (largestTextBytes);
+}
+
 void setState (QuorelleProcessor& processor, const void* data, std::size_t size)
 {
     processor.setStateInformation (size == 0 ? nullptr : data, static_cast<int> (size));
@@ -138,7 +161,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
            "the saved session text decodes");
     const bool heldBlock = saved == juce::MemoryBlock (data, size);
     if (! heldBlock)
+    {
         check (envelope == processor.controller.serializedState(), "the save holds the committed session");
+        check (bytesWithLargestSession (saved, tree["session"].toString()) <=
+                   static_cast<std::size_t> (QuorelleProcessor::maxHostStateBytes),
+               "the save leaves room for the largest session");
+    }
     if (! envelope.isEmpty() && ! heldBlock)
     {
         try

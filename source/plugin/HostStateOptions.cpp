@@ -119,6 +119,12 @@ void readOptions (const juce::ValueTree& tree, PluginSettings& settings)
     settings.advanced.exchange (boolProperty (tree, "advanced", false));
 }
 
+bool isOptionKey (const juce::Identifier& key)
+{
+    static const auto keys = optionKeys();
+    return keys.contains (key);
+}
+
 juce::ValueTree parameterPartOf (const juce::ValueTree& tree)
 {
     auto copy = tree.createCopy();

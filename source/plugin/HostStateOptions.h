@@ -20,6 +20,9 @@ void writeOptions (juce::ValueTree& tree, const PluginSettings& settings);
 // of them fails.
 void readOptions (const juce::ValueTree& tree, PluginSettings& settings);
 
+// Whether `key` names one of the option properties (the legacy key included).
+bool isOptionKey (const juce::Identifier& key);
+
 // A copy of `tree` without the "session" property and the option keys, the part
 // that belongs to the parameter tree.
 juce::ValueTree parameterPartOf (const juce::ValueTree& tree);

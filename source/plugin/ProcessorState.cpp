@@ -1,6 +1,7 @@
 #include "plugin/QuorelleProcessor.h"
 
 #include "plugin/HostStateOptions.h"
+#include "plugin/HostStateRoom.h"
 #include "plugin/ParameterLayout.h"
 #include "plugin/ValueTreeBlockCheck.h"
 #include "session/Base64Text.h"
@@ -14,6 +15,9 @@ namespace
 // infinities: a NaN would reach every Intent built from them. A stored value
 // that is not a finite number gives the parameter's default, and one beyond a
 // float's range is narrowed first, so that its conversion to float is defined.
+// A value stored as text, a list or a block of bytes is kept as the number the
+// parameter reads from it: the tree would otherwise carry it into every save,
+// where the parameters must take a bounded room beside the session.
 juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, const juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey ("id");
@@ -30,8 +34,21 @@ juce::ValueTree withFiniteParameterValues (juce::ValueTree tree, const juce::Aud
             child.setProperty (valueKey, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
         else if (std::abs (number) > largestFloat)
             child.setProperty (valueKey, std::copysign (largestFloat, number), nullptr);
+        else if (value->isString() || value->isArray() || value->isBinaryData())
+            child.setProperty (valueKey, number, nullptr);
     }
     return tree;
+}
+
+void writeTree (const juce::ValueTree& tree, std::size_t sessionTextBytes, juce::MemoryBlock& destination)
+{
+    // Room for the whole block at once: growing a 10 MB block step by step
+    // copies it several times.
+    constexpr std::size_t roomForTheRestBytes = 64 * 1024;
+    destination.reset();
+    destination.ensureSize (sessionTextBytes + roomForTheRestBytes);
+    juce::MemoryOutputStream stream (destination, false);
+    tree.writeToStream (stream);
 }
 } // namespace
 
@@ -60,14 +77,19 @@ void QuorelleProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto tree = parameters.copyState();
     tree.setProperty (hostStateKeys::session, text, nullptr);
     writeOptions (tree, settings);
+    const auto textBytes = static_cast<std::size_t> (text.getNumBytesAsUTF8());
+    writeTree (tree, textBytes, destination);
 
-    // Room for the whole block at once: growing a 10 MB block step by step
-    // copies it several times.
-    constexpr std::size_t roomForTheRestBytes = 64 * 1024;
-    destination.reset();
-    destination.ensureSize (static_cast<std::size_t> (text.getNumBytesAsUTF8()) + roomForTheRestBytes);
-    juce::MemoryOutputStream stream (destination, false);
-    tree.writeToStream (stream);
+    // What is not ours keeps only the room the limit leaves beside the largest
+    // session, so that no session can grow this block into one the restore
+    // ignores.
+    const auto excess = bytesBeyondRoom (destination.getSize(), textBytes, static_cast<std::size_t> (maxHostStateBytes),
+                                         maxSessionBlockBytes);
+    if (excess > 0)
+    {
+        dropUnknownParts (tree, excess, parameters);
+        writeTree (tree, textBytes, destination);
+    }
 }
 
 juce::String QuorelleProcessor::sessionTextOf (const juce::MemoryBlock& envelope)

@@ -132,3 +132,22 @@ TEST (HostedStateTrailer, ADamagedTrailerHandsTheWholeBlockToThePlugIn)
         scale = scale % 9 + 1;
     }
 }
+
+// The host state limit holds for the plug-in's own block, the one its restore
+// checks: the wrapper takes its trailer off first, so a block of exactly the
+// limit restores with the trailer that a save appends to it.
+TEST (HostedStateTrailer, TheLimitCountsThePlugInsBlockWithoutTheTrailer)
+{
+    auto instance = loadBundle();
+    ASSERT_NE (instance, nullptr);
+    Trailer written;
+    const auto plugInPart = pluginPartOf (savedComponentBytes (*instance), written);
+    auto tree = treeOf (juce::MemoryBlock (plugInPart.data(), plugInPart.size()));
+    ASSERT_TRUE (tree.hasType ("QuorelleParameters"));
+    tree.setProperty ("scaleChoice", 6, nullptr);
+    const auto atTheLimit = treeOfExactSize (tree, 12582912);
+    const auto bytes = withTrailer (atTheLimit, written);
+    ASSERT_GT (bytes.size(), atTheLimit.size());
+    setComponentBlock (*instance, bytes.data(), bytes.size());
+    EXPECT_EQ (scaleChoiceOf (*instance), 6);
+}
