@@ -224,6 +224,21 @@ TEST (StepPlacer, SwingsOffBeatSixteenthsOfMidiSetsOnly)
     EXPECT_EQ (inQuarter, (std::set<std::int64_t> { 0, 240, 480, 720 }));
 }
 
+TEST (StepPlacer, SwingsTheOffBeatEighthsWhereTheSourceSwingsItsEighths)
+{
+    Placement p;
+    p.intent.voices = 1;
+    p.intent.rhythmFeel = RhythmFeel::Euclidean;
+    p.intent.ensembleLogic = EnsembleLogic::Layer;
+    p.intent.motion = 1.0f;
+    p.session.analysis.swing = 0.6; // N((0.1 x 0.6 + 0.04) x 960) = 96 ticks late
+    p.session.analysis.swingPairTicks = eighthPairTicks;
+    std::set<std::int64_t> inQuarter;
+    for (const auto& n : p.notesOf (p.attempt (0), 0))
+        inQuarter.insert (n.start % 960);
+    EXPECT_EQ (inQuarter, (std::set<std::int64_t> { 0, 240, 576, 720 }));
+}
+
 TEST (StepPlacer, KeepsCollidingNotesOnlyForTheAnchorAndEveryFourthStep)
 {
     Placement p;
