@@ -1,7 +1,9 @@
 // Where the composer places notes in time on real analyses of whole MIDI
-// pieces: the parts swing the pairs that the source swings.
+// pieces: the parts swing the pairs that the source swings, and the end of the
+// region never leaves a sliver of a note.
 
 #include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/compose/AttemptRandom.h"
 #include "engine/compose/CandidateSearch.h"
 #include "session/SessionCompression.h"
 #include "session/SessionJsonReader.h"
@@ -9,12 +11,15 @@
 #include "support/ComposerFixtures.h"
 #include "support/GroovePieces.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quorelle
 {
@@ -119,6 +124,106 @@ TEST (ComposedSwing, KeepsTheSwungPairsThroughASessionRestore)
     EXPECT_EQ (composeEnsemble (restored, intent, Operation::Generate, {}, -1).id,
                composeEnsemble (session, intent, Operation::Generate, {}, -1).id);
 }
+
+constexpr std::int64_t bar = 3840;
+constexpr std::int64_t shortestPlacedNoteTicks = 80; // the step placer's floor for every note's length
+
+std::vector<Intent> tailIntents()
+{
+    std::vector<Intent> intents;
+    for (const auto& [mode, logic] : { std::pair { CreateMode::Arp, EnsembleLogic::Interlock },
+                                       std::pair { CreateMode::Line, EnsembleLogic::Counterpoint },
+                                       std::pair { CreateMode::Line, EnsembleLogic::CallAndResponse },
+                                       std::pair { CreateMode::Arp, EnsembleLogic::Layer } })
+    {
+        Intent intent;
+        intent.voices = 3;
+        intent.mode = mode;
+        intent.ensembleLogic = logic;
+        intents.push_back (intent);
+    }
+    return intents;
+}
+
+// Eight bars of straight blues whose last chord rings `tail` ticks past the
+// last bar line.
+SessionState endingPastTheBarLine (std::int64_t tail, std::uint64_t seed)
+{
+    auto piece = test::straightEighths();
+    piece.bars = 8;
+    piece.tailTicks = tail;
+    auto session = test::analysedSession ({ test::groovePiece (piece) });
+    session.seed = seed;
+    return session;
+}
+
+std::string noteText (const Note& n)
+{
+    return std::to_string (n.start) + "," + std::to_string (n.end) + "," + std::to_string (n.pitch) + "," +
+           std::to_string (n.velocity) + "," + std::to_string (n.channel) + ";";
+}
+
+struct TailCase
+{
+    std::int64_t tail;
+    // The first 24 hex digits of the SHA-256 of every attempt's notes that end
+    // within the first seven bars, as composed before the tail's notes went.
+    const char* firstSevenBars;
+};
+
+class ComposedTail : public ::testing::TestWithParam<TailCase>
+{
+};
+
+// Every attempt of five seeds and four architectures and logics: no note ends
+// with the region shorter than the placer's shortest note, a tail that holds
+// such a note keeps its notes, and all but the last bar stays as it was (the
+// last bar's notes may move: the onset search and the collisions look at the
+// notes that the tail no longer holds).
+TEST_P (ComposedTail, PlacesNoSliverOfANoteAtTheEnd)
+{
+    const auto& c = GetParam();
+    std::string firstSevenBars;
+    int startingInTheTail = 0;
+    for (std::uint64_t seed = 1; seed <= 5; ++seed)
+    {
+        const auto session = endingPastTheBarLine (c.tail, seed);
+        const auto length = session.analysis.length;
+        ASSERT_EQ (length, 8 * bar + c.tail);
+        for (const auto& intent : tailIntents())
+        {
+            const auto request = prepareCompositionRequest (session, intent, Operation::Generate, -1);
+            for (int attempt = 0; attempt < attemptCount; ++attempt)
+            {
+                const auto candidate = composeAttempt (session, intent, request, attempt, {}).candidate;
+                for (int r = 0; r < intent.voices; ++r)
+                    for (const auto& n : candidate.roles[static_cast<std::size_t> (r)].notes)
+                    {
+                        EXPECT_FALSE (n.end == length && n.end - n.start < shortestPlacedNoteTicks)
+                            << "seed " << seed << " attempt " << attempt << " V" << r + 1 << ": " << noteText (n);
+                        if (n.end <= 7 * bar)
+                            firstSevenBars += noteText (n);
+                        if (n.start >= 8 * bar)
+                            ++startingInTheTail;
+                    }
+                firstSevenBars += "|";
+            }
+        }
+    }
+    EXPECT_EQ (juce::SHA256 (firstSevenBars.data(), firstSevenBars.size()).toHexString().substring (0, 24),
+               juce::String (c.firstSevenBars));
+    if (c.tail >= shortestPlacedNoteTicks)
+        EXPECT_GT (startingInTheTail, 0);
+    else
+        EXPECT_EQ (startingInTheTail, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ComposedTail,
+                          ::testing::Values (TailCase { 1, "eff83222c3e7b99b104566f4" },
+                                             TailCase { 30, "eff83222c3e7b99b104566f4" },
+                                             TailCase { 60, "b14ff017ecaac699523112ad" },
+                                             TailCase { 80, "b14ff017ecaac699523112ad" },
+                                             TailCase { 240, "b14ff017ecaac699523112ad" }));
 
 } // namespace
 } // namespace quorelle

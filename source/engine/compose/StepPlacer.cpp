@@ -61,7 +61,7 @@ constexpr double otherCrowdingCost = 0.35;
 constexpr double swingFromMotion = 0.15;     // motion above this swings
 constexpr std::int64_t swingCatchTicks = 35; // distance from the off-beat of a swung pair that swings
 
-constexpr std::int64_t shortestNoteTicks = 80;
+constexpr std::int64_t shortestNoteTicks = 80; // the least a placed note lasts (pads and accents hold longer)
 constexpr int lowestTarget = 30;
 constexpr int highestTarget = 102;
 constexpr int lowestVelocity = 28;
@@ -468,6 +468,14 @@ bool stepSounds (const RolePass& pass, const GridStep& at, AttemptRandom& random
     return true;
 }
 
+// Whether the region's end would leave a note at m shorter than any note the
+// placer writes, a sliver where the source ends just past a bar line. A region
+// shorter than that keeps its notes: nothing longer fits anywhere.
+bool cutShortByTheEnd (const RolePass& pass, std::int64_t m)
+{
+    return pass.length >= shortestNoteTicks && pass.length - m < shortestNoteTicks;
+}
+
 // Of four onsets a search unit apart (starting at a shift the attempt turns),
 // the one least covered by the source's hits and the other roles' onsets.
 std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::int64_t m)
@@ -490,6 +498,8 @@ std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::i
         {
             t = std::min (at.tick + shift, pass.length - 1);
         }
+        if (cutShortByTheEnd (pass, t))
+            continue; // no note could sound there
         const double cost = onsetCost (t, analysis, pass.intent.groove, pass.candidate, pass.role, pass.inOrder);
         if (cost < best)
         {
@@ -564,7 +574,8 @@ void addPadDyad (const RolePass& pass, const Note& note, std::vector<Note>& note
         notes.push_back (dyad);
 }
 
-// Places the note of one sounding step, if its collisions stay bearable.
+// Places the note of one sounding step, if its collisions stay bearable and
+// the region's end leaves it its length. The velocity is drawn either way.
 void placeStepNote (const RolePass& pass, const GridStep& at, AttemptRandom& random, std::vector<Note>& notes,
                     int& previousPitch, Bar& standInAtOnset)
 {
@@ -581,8 +592,9 @@ void placeStepNote (const RolePass& pass, const GridStep& at, AttemptRandom& ran
 
     Note note { m, end, pitch, velocity, pass.channel };
     const bool accepted =
-        pass.role == 0 || at.k % 4 == 0 ||
-        collisionScore (note, pass.candidate, pass.role, pass.session, plan.tension, pass.index) <= acceptedCollision;
+        ! cutShortByTheEnd (pass, m) &&
+        (pass.role == 0 || at.k % 4 == 0 ||
+         collisionScore (note, pass.candidate, pass.role, pass.session, plan.tension, pass.index) <= acceptedCollision);
     if (! accepted)
         return;
 
