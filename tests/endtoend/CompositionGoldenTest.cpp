@@ -42,7 +42,9 @@ Intent threeArpVoices()
 TEST (CompositionGolden, PinsTheDrawsAndNotesOfOneAttempt)
 {
     // Family 1 under Interlock: every role is gated on sixteenths; attempt 5
-    // searches its onsets from 120 ticks late and swings the off-beats.
+    // searches its onsets from 120 ticks late and swings the off-beats. V3's
+    // last note takes the onset search's first place that the region's end
+    // leaves a whole note (it was a one-tick note at 7679).
     auto session = chordSession (2);
     session.seed = 7;
     const auto intent = threeArpVoices();
@@ -62,7 +64,7 @@ TEST (CompositionGolden, PinsTheDrawsAndNotesOfOneAttempt)
           note (6491, 6600, 76, 80, 2), note (6600, 6801, 76, 81, 2), note (7451, 7652, 76, 79, 2) },
         { note (5760, 5961, 76, 74, 3), note (6240, 6441, 76, 64, 3), note (6240, 6441, 88, 69, 3),
           note (6971, 7080, 76, 62, 3), note (7080, 7200, 76, 71, 3), note (7200, 7401, 76, 65, 3),
-          note (7679, 7680, 76, 70, 3) },
+          note (7560, 7680, 79, 70, 3) },
     };
     for (std::size_t r = 0; r < 3; ++r)
     {

@@ -98,6 +98,7 @@ void measureSwing (TrackDna& dna)
 {
     const auto profiles = profilesByBeats (dna);
     OffBeatEvidence chosen;
+    int chosenPairsPerBeat = 0;
     for (const auto pairsPerBeat : pairsPerBeatAtLevel)
     {
         OffBeatEvidence level;
@@ -108,7 +109,10 @@ void measureSwing (TrackDna& dna)
             level.straight += part.straight;
         }
         if (level.all() > chosen.all())
+        {
             chosen = level;
+            chosenPairsPerBeat = pairsPerBeat;
+        }
     }
 
     const auto all = chosen.all();
@@ -116,6 +120,15 @@ void measureSwing (TrackDna& dna)
                     ? std::clamp (straightSwing + chosen.late / (all + swingGuard) * (tripletSwing - straightSwing),
                                   straightSwing, tripletSwing)
                     : straightSwing;
+
+    // The composer plays a swing at the eighth or at the sixteenth: the level
+    // read becomes the eighths when its pairs span a quarter in the first
+    // bar's beat (the halves of a quarter beat, the quarters of a half-note
+    // beat) and it swings; every other reading keeps the sixteenths.
+    dna.swingPairTicks = sixteenthPairTicks;
+    if (dna.swing > straightSwing && chosenPairsPerBeat > 0 && ! dna.bars.empty() &&
+        dna.bars.front().ticksPerBeat == eighthPairTicks * chosenPairsPerBeat)
+        dna.swingPairTicks = eighthPairTicks;
 }
 
 void chooseFreeRegisters (const AnalysisEvidence& evidence, TrackDna& dna)

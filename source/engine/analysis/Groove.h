@@ -7,7 +7,8 @@ namespace quorelle
 {
 
 // `swing` from the late against the straight off-beats of `onsetProfile`, at
-// the eighth or the sixteenth of the bar's beat, whichever holds more of them.
+// the eighth or the sixteenth of the bar's beat, whichever holds more of them,
+// and `swingPairTicks`, the length of the note pairs that swing.
 void measureSwing (TrackDna& dna);
 
 // `freeRegisters`: base notes away from where the material sits.

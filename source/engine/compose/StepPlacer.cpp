@@ -59,9 +59,9 @@ constexpr double interlockCrowdingCost = 0.85;
 constexpr double otherCrowdingCost = 0.35;
 
 constexpr double swingFromMotion = 0.15;     // motion above this swings
-constexpr std::int64_t swingCatchTicks = 35; // distance from an off-beat sixteenth that swings
+constexpr std::int64_t swingCatchTicks = 35; // distance from the off-beat of a swung pair that swings
 
-constexpr std::int64_t shortestNoteTicks = 80;
+constexpr std::int64_t shortestNoteTicks = 80; // the least a placed note lasts (pads and accents hold longer)
 constexpr int lowestTarget = 30;
 constexpr int highestTarget = 102;
 constexpr int lowestVelocity = 28;
@@ -90,6 +90,13 @@ constexpr int highestFallbackTarget = 96;
 int architectureOf (const CompositionRequest& request) noexcept
 {
     return request.effectiveArchitecture;
+}
+
+// The parts swing the pairs the source swings: its eighths when the analysis
+// read the swing there, else the sixteenths.
+std::int64_t swungPairTicks (const TrackDna& analysis) noexcept
+{
+    return analysis.swingPairTicks == eighthPairTicks ? eighthPairTicks : sixteenthPairTicks;
 }
 
 // Where in its phrase a step lies.
@@ -380,8 +387,9 @@ struct RolePass
           searchUnit (analysis.audioOnly ? grid.gridTicks
                                          : std::clamp (step / 4, shortestSearchUnitTicks, longestSearchUnitTicks)),
           gate (moodGate (plan, intent.mood, blend)),
+          swingPair (swungPairTicks (analysis)),
           swingShift (static_cast<std::int64_t> (
-              std::llround (((analysis.swing - 0.5) * 0.6 + plan.motion * 0.04) * 480.0))),
+              std::llround (((analysis.swing - 0.5) * 0.6 + plan.motion * 0.04) * static_cast<double> (swingPair)))),
           inOrder (roleCount, true)
     {
         for (std::size_t r = 0; r < roleCount; ++r)
@@ -412,6 +420,7 @@ struct RolePass
     const bool searchOnsets;
     const std::int64_t searchUnit;
     const double gate;
+    const std::int64_t swingPair; // the note pairs whose off-beats swing
     const std::int64_t swingShift;
     std::vector<bool> inOrder; // per role: are its notes in start order
 };
@@ -459,6 +468,14 @@ bool stepSounds (const RolePass& pass, const GridStep& at, AttemptRandom& random
     return true;
 }
 
+// Whether the region's end would leave a note at m shorter than any note the
+// placer writes, a sliver where the source ends just past a bar line. A region
+// shorter than that keeps its notes: nothing longer fits anywhere.
+bool cutShortByTheEnd (const RolePass& pass, std::int64_t m)
+{
+    return pass.length >= shortestNoteTicks && pass.length - m < shortestNoteTicks;
+}
+
 // Of four onsets a search unit apart (starting at a shift the attempt turns),
 // the one least covered by the source's hits and the other roles' onsets.
 std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::int64_t m)
@@ -481,6 +498,8 @@ std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::i
         {
             t = std::min (at.tick + shift, pass.length - 1);
         }
+        if (cutShortByTheEnd (pass, t))
+            continue; // no note could sound there
         const double cost = onsetCost (t, analysis, pass.intent.groove, pass.candidate, pass.role, pass.inOrder);
         if (cost < best)
         {
@@ -492,7 +511,8 @@ std::int64_t leastCrowdedOnset (const RolePass& pass, const GridStep& at, std::i
 }
 
 // The step's onset: snapped to the audio's grid, moved to the least crowded
-// place and, on a moving MIDI line, swung off the off-beat sixteenths.
+// place and, on a moving MIDI line, swung off the off-beats of the pairs that
+// the source swings.
 std::int64_t onsetFor (const RolePass& pass, const GridStep& at)
 {
     auto m = pass.analysis.audioOnly ? snapToGrid (at.tick, at.bar, pass.grid.gridTicks, 0) : at.tick;
@@ -501,8 +521,7 @@ std::int64_t onsetFor (const RolePass& pass, const GridStep& at)
 
     if (! pass.analysis.audioOnly && ! pass.pad && pass.plan.motion > swingFromMotion)
     {
-        const auto inQuarter = m % ticksPerQuarter;
-        if (std::abs (inQuarter - 240) < swingCatchTicks || std::abs (inQuarter - 720) < swingCatchTicks)
+        if (std::abs (m % pass.swingPair - pass.swingPair / 2) < swingCatchTicks)
             m = std::clamp<std::int64_t> (m + pass.swingShift, 0, pass.length - 1);
     }
     return m;
@@ -555,7 +574,8 @@ void addPadDyad (const RolePass& pass, const Note& note, std::vector<Note>& note
         notes.push_back (dyad);
 }
 
-// Places the note of one sounding step, if its collisions stay bearable.
+// Places the note of one sounding step, if its collisions stay bearable and
+// the region's end leaves it its length. The velocity is drawn either way.
 void placeStepNote (const RolePass& pass, const GridStep& at, AttemptRandom& random, std::vector<Note>& notes,
                     int& previousPitch, Bar& standInAtOnset)
 {
@@ -572,8 +592,9 @@ void placeStepNote (const RolePass& pass, const GridStep& at, AttemptRandom& ran
 
     Note note { m, end, pitch, velocity, pass.channel };
     const bool accepted =
-        pass.role == 0 || at.k % 4 == 0 ||
-        collisionScore (note, pass.candidate, pass.role, pass.session, plan.tension, pass.index) <= acceptedCollision;
+        ! cutShortByTheEnd (pass, m) &&
+        (pass.role == 0 || at.k % 4 == 0 ||
+         collisionScore (note, pass.candidate, pass.role, pass.session, plan.tension, pass.index) <= acceptedCollision);
     if (! accepted)
         return;
 

@@ -42,6 +42,11 @@ struct MoodTag
     float score = 0.0f;
 };
 
+// The note pairs whose second note a swing delays, in ticks: a pair of eighths
+// spans a quarter, a pair of sixteenths half of one.
+inline constexpr std::int64_t eighthPairTicks = 960;
+inline constexpr std::int64_t sixteenthPairTicks = 480;
+
 // The analysis of the whole source set. Derived from the sources and rebuilt
 // whole; never stored.
 struct TrackDna
@@ -75,6 +80,9 @@ struct TrackDna
     double meanDuration = 0.0;
     double density = 0.0;
     double swing = 0.5;
+    // The pairs that `swing` was read from: `eighthPairTicks` when the eighths
+    // swing, else `sixteenthPairTicks` (also for a straight reading).
+    std::int64_t swingPairTicks = sixteenthPairTicks;
     double harmonicRatio = 0.5;
     std::array<int, 3> freeRegisters { 48, 60, 72 };
     std::int64_t loopTicks = 1440;

@@ -1,10 +1,10 @@
 #include "engine/analysis/TrackDnaAnalysis.h"
+#include "support/CaseNames.h"
 #include "support/SourceFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 namespace quorelle
@@ -60,6 +60,7 @@ struct FeelCase
     int denominatorPower;
     std::vector<std::int64_t> inBeat; // ticks of each beat's notes from the beat
     double swing;
+    std::int64_t pairTicks; // the pairs the composer swings: eighths (960) or sixteenths (480)
 };
 
 class SwingInAnyMeter : public ::testing::TestWithParam<FeelCase>
@@ -80,6 +81,7 @@ TEST_P (SwingInAnyMeter, ReadsTheEighthsOrTheSixteenthsOfTheBeat)
         makeMeterEvent (0, static_cast<std::uint8_t> (c.numerator), static_cast<std::uint8_t> (c.denominatorPower));
     const auto dna = analyseTrackDna ({ midiSource (notes, { meter }) }, 0.0, -1);
     EXPECT_NEAR (dna.swing, c.swing, 1e-12);
+    EXPECT_EQ (dna.swingPairTicks, c.pairTicks);
 }
 
 // Swung notes read at least 0.57 and straight ones at most 0.52. A late eighth
@@ -89,34 +91,37 @@ const double allLate = 1.0 / (1.0 + 1e-6 / 4.0) / 6.0; // four late cells per ba
 INSTANTIATE_TEST_SUITE_P (
     Table, SwingInAnyMeter,
     ::testing::Values (
-        FeelCase { "eighths swung 62.5 %", 4, 2, { 0, 600 }, 0.5 + allLate },
-        FeelCase { "eighths swung 66 %", 4, 2, { 0, 634 }, 0.5 + allLate },
-        FeelCase { "eighths in triplets", 4, 2, { 0, 640 }, 0.5 + allLate },
-        FeelCase { "straight eighths", 4, 2, { 0, 480 }, 0.5 },
+        FeelCase { "eighths swung 62.5 %", 4, 2, { 0, 600 }, 0.5 + allLate, 960 },
+        FeelCase { "eighths swung 66 %", 4, 2, { 0, 634 }, 0.5 + allLate, 960 },
+        FeelCase { "eighths in triplets", 4, 2, { 0, 640 }, 0.5 + allLate, 960 },
+        // Read at the eighths too, but nothing there swings.
+        FeelCase { "straight eighths", 4, 2, { 0, 480 }, 0.5, 480 },
         // The sixteenth level holds eight late cells, the eighths four straight ones.
-        FeelCase { "sixteenths in triplets", 4, 2, { 0, 320, 480, 800 }, 0.5 + 8.0 / (8.0 + 1e-6) / 6.0 },
-        FeelCase { "straight sixteenths", 4, 2, { 0, 240, 480, 720 }, 0.5 },
+        FeelCase { "sixteenths in triplets", 4, 2, { 0, 320, 480, 800 }, 0.5 + 8.0 / (8.0 + 1e-6) / 6.0, 480 },
+        FeelCase { "straight sixteenths", 4, 2, { 0, 240, 480, 720 }, 0.5, 480 },
         // 3/4: the beat spans 32 cells, its late eighth cells 20 and 21.
-        FeelCase { "waltz with eighths swung 66 %", 3, 2, { 0, 634 }, 0.5 + 3.0 / (3.0 + 1e-6) / 6.0 },
-        FeelCase { "waltz with straight eighths", 3, 2, { 0, 480 }, 0.5 },
+        FeelCase { "waltz with eighths swung 66 %", 3, 2, { 0, 634 }, 0.5 + 3.0 / (3.0 + 1e-6) / 6.0, 960 },
+        FeelCase { "waltz with straight eighths", 3, 2, { 0, 480 }, 0.5, 480 },
         // 6/4: 16 cells a beat; the late eighth lands in cell 10.
-        FeelCase { "6/4 with eighths swung 66 %", 6, 2, { 0, 634 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0 },
+        FeelCase { "6/4 with eighths swung 66 %", 6, 2, { 0, 634 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0, 960 },
+        // 2/2: the quarters of its half-note beat are eighths, four late cells a bar.
+        FeelCase {
+            "cut time with eighths swung 66 %", 2, 1, { 0, 634, 960, 1594 }, 0.5 + 4.0 / (4.0 + 1e-6) / 6.0, 960 },
         // A jig's eighths are the beats of 6/8 itself: no off-beat at all.
-        FeelCase { "straight 6/8 jig", 6, 3, { 0 }, 0.5 },
-        FeelCase { "6/8 with swung sixteenths", 6, 3, { 0, 300 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0 },
+        FeelCase { "straight 6/8 jig", 6, 3, { 0 }, 0.5, 480 },
+        // The halves of an eighth beat are sixteenths.
+        FeelCase { "6/8 with swung sixteenths", 6, 3, { 0, 300 }, 0.5 + 6.0 / (6.0 + 1e-6) / 6.0, 480 },
         // 12/8: its eighth beat spans 8 cells, a late 16th sits in cell 5;
         // the 32nds of the beat have no cell to be late in and give no evidence.
-        FeelCase {
-            "12/8 with swung sixteenths among 32nds", 12, 3, { 0, 120, 300, 360 }, 0.5 + 12.0 / (12.0 + 1e-6) / 6.0 },
+        FeelCase { "12/8 with swung sixteenths among 32nds",
+                   12,
+                   3,
+                   { 0, 120, 300, 360 },
+                   0.5 + 12.0 / (12.0 + 1e-6) / 6.0,
+                   480 },
         // Five beats do not divide the 96 cells of a bar.
-        FeelCase { "5/4 with eighths swung 66 %", 5, 2, { 0, 634 }, 0.5 }),
-    [] (const auto& testInfo)
-    {
-        std::string name;
-        for (const auto* c = testInfo.param.name; *c != 0; ++c)
-            name += std::isalnum (static_cast<unsigned char> (*c)) ? *c : '_';
-        return name;
-    });
+        FeelCase { "5/4 with eighths swung 66 %", 5, 2, { 0, 634 }, 0.5, 480 }),
+    [] (const auto& testInfo) { return test::caseNameFrom (testInfo.param.name); });
 
 // A one-beat pick-up bar places its beat in all 96 cells: read on its own
 // grid, it swings like the bars after it.

@@ -224,6 +224,21 @@ TEST (StepPlacer, SwingsOffBeatSixteenthsOfMidiSetsOnly)
     EXPECT_EQ (inQuarter, (std::set<std::int64_t> { 0, 240, 480, 720 }));
 }
 
+TEST (StepPlacer, SwingsTheOffBeatEighthsWhereTheSourceSwingsItsEighths)
+{
+    Placement p;
+    p.intent.voices = 1;
+    p.intent.rhythmFeel = RhythmFeel::Euclidean;
+    p.intent.ensembleLogic = EnsembleLogic::Layer;
+    p.intent.motion = 1.0f;
+    p.session.analysis.swing = 0.6; // N((0.1 x 0.6 + 0.04) x 960) = 96 ticks late
+    p.session.analysis.swingPairTicks = eighthPairTicks;
+    std::set<std::int64_t> inQuarter;
+    for (const auto& n : p.notesOf (p.attempt (0), 0))
+        inQuarter.insert (n.start % 960);
+    EXPECT_EQ (inQuarter, (std::set<std::int64_t> { 0, 240, 576, 720 }));
+}
+
 TEST (StepPlacer, KeepsCollidingNotesOnlyForTheAnchorAndEveryFourthStep)
 {
     Placement p;
@@ -274,6 +289,34 @@ TEST (StepPlacer, GivesARoleThatFindsNoPlaceOneNoteAtTheStart)
     ASSERT_EQ (accent.size(), 1u);
     EXPECT_EQ (accent[0].start, 0);
     EXPECT_EQ (accent[0].end, 3840);
+}
+
+TEST (StepPlacer, KeepsThePlacedNotesOfARegionShorterThanAnyNote)
+{
+    // 50 ticks: every note is cut short, and the anchor keeps its own first
+    // note rather than the fallback's (velocity 80).
+    Placement p;
+    p.session.analysis = TrackDnaBuilder().withoutBars (50).build();
+    p.intent.voices = 1;
+    const auto notes = p.notesOf (p.attempt (0), 0);
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].start, 0);
+    EXPECT_EQ (notes[0].end, 50);
+    EXPECT_NE (notes[0].velocity, 80);
+}
+
+TEST (StepPlacer, SearchesNoOnsetThatTheEndWouldCutShort)
+{
+    // Two bars, steps of 1440: attempt 3 tries each step 720 ticks late
+    // first, which the end clamps to 7679 on the last step; the search takes
+    // the next candidate instead, the step itself, whose note lasts 480 ticks.
+    Placement p;
+    p.session.analysis = TrackDnaBuilder().bars (2).build();
+    p.intent.voices = 1;
+    const auto notes = p.notesOf (p.attempt (3), 0);
+    EXPECT_EQ (startsOf (notes), (std::set<std::int64_t> { 720, 2160, 3600, 5040, 6480, 7200 }));
+    ASSERT_FALSE (notes.empty());
+    EXPECT_EQ (notes.back().end, 7680);
 }
 
 TEST (StepPlacer, PadsAddADyadAboveTheAnchorAndTheSupport)
