@@ -73,7 +73,10 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
     if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
         countFrames = [count = std::make_shared<FlacFrameCount> (bytes, isCancelled)] (juce::int64 atLeast)
         { return count->countUpTo (atLeast); };
-    return std::make_unique<DataEndReader> (std::move (reader), watched, std::move (countFrames));
+    const auto dataEnd = dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr
+                             ? DataEndReader::DataEnd::failsTheRead
+                             : DataEndReader::DataEnd::padsWithSilence;
+    return std::make_unique<DataEndReader> (std::move (reader), watched, dataEnd, std::move (countFrames));
 }
 
 void requireWithinLimits (const DecodedAudio& audio)

@@ -1,15 +1,19 @@
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/AudioFormats.h"
+#include "engine/import/Resampling.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace quorelle
 {
@@ -354,6 +358,59 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
         EXPECT_EQ (audio.energy, expected.energy);
         EXPECT_EQ (audio.mono, expected.mono);
     }
+}
+
+// The encoder delay and padding, in frames, that the LAME tag of an MP3 file
+// records: 12 bits each, 141 bytes after the Info header's tag.
+std::pair<std::int64_t, std::int64_t> lameDelayAndPadding (const Bytes& mp3)
+{
+    const auto bits = static_cast<std::int64_t> (bigEndian (mp3, find (mp3, "Info") + 141, 3));
+    return { bits >> 12, bits & 0xfff };
+}
+
+double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (auto i = from; i < to; ++i)
+        sum += static_cast<double> (samples[i]) * samples[i];
+    return std::sqrt (sum / static_cast<double> (std::max<std::size_t> (to - from, 1)));
+}
+
+TEST (TruncatedAudio, AnMp3KeepsTheAudioItsReaderStillHoldsWhenTheBytesRunOut)
+{
+    // 30.02 s at 22.05 kHz and 8 kbit/s. JUCE's MP3 reader fills a buffer of
+    // 8 KiB ahead of its decoding, so the file's bytes run out eight seconds
+    // before its audio does, and it claims 1152 frames for each MP3 frame of
+    // 576: a claim of 60 s.
+    const auto mp3 = committed ("tone-22k-30s.mp3");
+    const auto rate = 22050.0;
+    const auto trueFrames = std::llround (30.02 * rate); // as ffmpeg decodes the file
+    // ffmpeg trims the encoder delay and padding that the LAME tag records;
+    // JUCE's decoder gives every MP3 frame whole.
+    const auto [delay, padding] = lameDelayAndPadding (mp3);
+    constexpr std::int64_t mp3FrameFrames = 1152;
+    const juce::File file ("/nowhere/tone-22k-30s.mp3");
+
+    const juce::MemoryBlock whole (mp3.data(), mp3.size());
+    const auto audio = decodeAudio (file, whole, {});
+    EXPECT_EQ (audio.sampleRate, rate);
+    const auto frames = std::llround (audio.durationSeconds * rate);
+    EXPECT_GE (frames, trueFrames - mp3FrameFrames);
+    EXPECT_LE (frames, trueFrames + delay + padding + mp3FrameFrames);
+    ASSERT_NEAR (static_cast<double> (audio.mono.size()), audio.durationSeconds * analysisRateHz, 2.0);
+    // The last second is the tone, not padding.
+    const auto lastSecond = static_cast<std::size_t> (trueFrames - std::llround (rate));
+    EXPECT_GT (rmsOf (audio.mono, lastSecond, static_cast<std::size_t> (trueFrames)), 0.02);
+
+    // Half of the bytes: the audio that half holds, and no more.
+    auto cut = mp3;
+    cutTo (cut, 0.5);
+    const juce::MemoryBlock half (cut.data(), cut.size());
+    const auto cutAudio = decodeAudio (file, half, {});
+    const auto cutSeconds = static_cast<double> (trueFrames + delay + padding) / rate * 0.5;
+    EXPECT_NEAR (cutAudio.durationSeconds, cutSeconds, 0.25);
+    const auto cutEnd = cutAudio.mono.size();
+    EXPECT_GT (rmsOf (cutAudio.mono, cutEnd - static_cast<std::size_t> (analysisRateHz), cutEnd), 0.02);
 }
 
 TEST (TruncatedAudio, ClaimedLengthsOfLosslessFilesGiveWayToTheFramesPresent)
