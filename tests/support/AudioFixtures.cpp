@@ -112,6 +112,19 @@ Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
     return encode (format, pcm, bitsPerSample);
 }
 
+std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                    const juce::MemoryBlock& bytes)
+{
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        throw std::logic_error ("no format reads " + file.getFileName().toStdString());
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    if (reader == nullptr)
+        throw std::logic_error ("the format's reader does not open " + file.getFileName().toStdString());
+    return reader;
+}
+
 juce::File committedAudioFixture (const juce::String& name)
 {
     return test::testsFolder().getChildFile ("fixtures").getChildFile ("audio").getChildFile (name);

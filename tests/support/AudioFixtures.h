@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,12 @@ Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample);
 Bytes wavBytes (const Pcm& pcm, int bitsPerSample = 16);
 Bytes aiffBytes (const Pcm& pcm, int bitsPerSample = 16);
 Bytes flacBytes (const Pcm& pcm, int bitsPerSample = 16);
+
+// The reader that the format claiming the file's extension opens on the bytes
+// by itself, without the decoding's checks around it; throws std::logic_error
+// when there is no such format or it does not open them.
+std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                    const juce::MemoryBlock& bytes);
 
 // A file of tests/fixtures/audio.
 juce::File committedAudioFixture (const juce::String& name);

@@ -117,11 +117,7 @@ TEST_P (ClaimedLength, IsCheckedAgainstTheLimitsInFull)
         // The format's own reader takes a short length from the header.
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        ASSERT_NE (format, nullptr);
-        const std::unique_ptr<juce::AudioFormatReader> reader (
-            format->createReaderFor (new juce::MemoryInputStream (block, false), true));
-        ASSERT_NE (reader, nullptr);
+        const auto reader = test::ownReader (formats, file, block);
         EXPECT_NEAR (static_cast<double> (reader->lengthInSamples) / reader->sampleRate, c.juceSeconds,
                      c.tolerance + 0.001);
     }

@@ -145,11 +145,7 @@ TEST_P (TruncatedAudio, DecodesOnlyWhatTheFileHoldsOrIsRefused)
         // The format's own reader believes the claim: it would decode 360 s.
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        ASSERT_NE (format, nullptr);
-        const std::unique_ptr<juce::AudioFormatReader> reader (
-            format->createReaderFor (new juce::MemoryInputStream (block, false), true));
-        ASSERT_NE (reader, nullptr);
+        const auto reader = test::ownReader (formats, file, block);
         EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), claimedSeconds * c.claimedRate, c.claimedRate);
     }
 
@@ -202,11 +198,7 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
         const auto file = juce::File ("/nowhere/").getChildFile (name);
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        ASSERT_NE (format, nullptr);
-        const std::unique_ptr<juce::AudioFormatReader> own (
-            format->createReaderFor (new juce::MemoryInputStream (block, false), true));
-        ASSERT_NE (own, nullptr);
+        const auto own = test::ownReader (formats, file, block);
         const auto expected = decodeAudio (*own, {});
         const auto audio = decodeAudio (file, block, {});
         EXPECT_EQ (audio.durationSeconds, expected.durationSeconds);
