@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the audio decoding, named as a WAV file unless they
-// begin like an AIFF or FLAC file (the name picks the reader, so one corpus
-// reaches the readers whose lengths come from their headers). A refusal must
-// be one of the decoder's messages; decoded audio must keep every limit the
-// analysis relies on.
+// begin like an AIFF, FLAC or Ogg file (the name picks the reader, so one
+// corpus reaches the readers whose lengths come from their headers). A refusal
+// must be one of the decoder's messages; decoded audio must keep every limit
+// the analysis relies on.
 
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/Resampling.h"
@@ -36,6 +36,8 @@ juce::File nameFor (const std::uint8_t* data, std::size_t size)
         return juce::File ("/fuzz/input.aiff");
     if (startsWith (data, size, "fLaC"))
         return juce::File ("/fuzz/input.flac");
+    if (startsWith (data, size, "OggS"))
+        return juce::File ("/fuzz/input.ogg");
     return juce::File ("/fuzz/input.wav");
 }
 
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         check (audio.durationSeconds > 0.0 && audio.durationSeconds <= quorelle::maxAudioSeconds, "duration");
         // Samples stored as they are: the file cannot hold more frames than
         // it has bytes.
-        if (! file.hasFileExtension ("flac"))
+        if (file.hasFileExtension ("wav;aiff"))
             check (audio.durationSeconds * audio.sampleRate <= static_cast<double> (size), "length within the file");
         check (audio.energy >= quorelle::minAudioEnergy && std::isfinite (audio.energy), "energy");
         const auto expected = audio.durationSeconds * quorelle::analysisRateHz;

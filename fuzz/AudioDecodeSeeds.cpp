@@ -1,11 +1,13 @@
 // Writes the starting corpus of the audio decode fuzzer: short WAV files of
 // each sample layout the reader knows, a cut-off one and one whose header
 // claims more data than it holds; the same for AIFF (with a marker and a
-// comment chunk) and FLAC.
+// comment chunk) and FLAC; Ogg Vorbis files; and FLAC and Ogg files whose
+// headers claim more frames than 32 bits hold.
 
 #include "SeedFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <ogg/ogg.h>
 
 #include <cmath>
 #include <cstring>
@@ -32,6 +34,28 @@ juce::MemoryBlock wavFile (double rate, int channels, int bits, int frames)
 {
     juce::WavAudioFormat wav;
     return encoded (wav, rate, channels, bits, frames);
+}
+
+std::uint8_t* bytesOf (juce::MemoryBlock& block)
+{
+    return static_cast<std::uint8_t*> (block.getData());
+}
+
+// Sets the granule position of an Ogg stream's last page (which ends the
+// bytes) and seals the page again.
+void setLastGranule (juce::MemoryBlock& ogg, std::uint64_t granule)
+{
+    auto* bytes = bytesOf (ogg);
+    std::size_t last = 0;
+    for (std::size_t i = 0; i + 27 <= ogg.getSize(); ++i)
+        if (std::memcmp (bytes + i, "OggS", 4) == 0)
+            last = i;
+    for (int i = 0; i < 8; ++i)
+        bytes[last + 6 + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (granule >> (8 * i));
+    const auto headerBytes = 27 + static_cast<long> (bytes[last + 26]);
+    ogg_page page { bytes + last, headerBytes, bytes + last + headerBytes,
+                    static_cast<long> (ogg.getSize() - last) - headerBytes };
+    ogg_page_checksum_set (&page);
 }
 
 } // namespace
@@ -96,5 +120,16 @@ int main (int argc, char** argv)
     std::memset (static_cast<char*> (flacThatStops.getData()) + 42, 0, 125);
     static_cast<std::uint8_t*> (flacThatStops.getData())[4] &= 0x7f;
     write (flacThatStops);
+    // A count of 2^32 + 500 frames, beyond the 32 bits that JUCE's reader keeps.
+    auto flacBeyond32Bits = encoded (flac, 8000.0, 1, 16, 500);
+    bytesOf (flacBeyond32Bits)[21] |= 0x01;
+    write (flacBeyond32Bits);
+
+    juce::OggVorbisAudioFormat ogg;
+    write (encoded (ogg, 8000.0, 1, 16, 4000));
+    write (encoded (ogg, 22050.0, 2, 16, 3000));
+    auto oggBeyond32Bits = encoded (ogg, 44100.0, 2, 16, 88200); // two audio pages
+    setLastGranule (oggBeyond32Bits, (std::uint64_t { 1 } << 32) + 88200);
+    write (oggBeyond32Bits);
     return 0;
 }

@@ -4,7 +4,7 @@
 # by the tests themselves). Needs the ffmpeg command-line tool (Debian package
 # ffmpeg); the build and the tests do not. Every file holds 1 s of a 440 Hz
 # sine at 1/16 of full scale (ffmpeg's sine source at half volume), mono:
-# 44.1 kHz, except Opus (always 48 kHz).
+# 44.1 kHz, except Opus (always 48 kHz) and the longer MP3 below.
 set -euo pipefail
 cd "$(dirname "$0")/../tests/fixtures/audio"
 
@@ -15,6 +15,10 @@ run=(ffmpeg -v error -y -bitexact)
 "${run[@]}" "${tone[@]}" -c:a libvorbis -q:a 0 tone.ogg
 "${run[@]}" "${opus_tone[@]}" -c:a libopus -b:a 24k tone.opus
 "${run[@]}" "${tone[@]}" -c:a libmp3lame -b:a 32k tone.mp3
+# 30.02 s at 22.05 kHz (MPEG-2, 576 frames per MP3 frame) and 8 kbit/s: JUCE's
+# MP3 reader buffers 8 KiB of it, eight seconds, ahead of its decoding.
+"${run[@]}" -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=30.02" -af volume=0.5 \
+    -c:a libmp3lame -b:a 8k tone-22k-30s.mp3
 "${run[@]}" "${tone[@]}" -c:a aac -b:a 32k tone.m4a
 "${run[@]}" "${tone[@]}" -c:a aac -b:a 32k -f adts tone.aac
 "${run[@]}" "${tone[@]}" -c:a wmav2 -b:a 32k tone.wma

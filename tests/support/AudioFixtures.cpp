@@ -1,11 +1,13 @@
 #include "support/AudioFixtures.h"
 #include "support/TestPaths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <string>
 
 namespace quorelle::test
 {
@@ -110,6 +112,19 @@ Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
     return encode (format, pcm, bitsPerSample);
 }
 
+std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                    const juce::MemoryBlock& bytes)
+{
+    auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+    if (format == nullptr)
+        throw std::logic_error ("no format reads " + file.getFileName().toStdString());
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        format->createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+    if (reader == nullptr)
+        throw std::logic_error ("the format's reader does not open " + file.getFileName().toStdString());
+    return reader;
+}
+
 juce::File committedAudioFixture (const juce::String& name)
 {
     return test::testsFolder().getChildFile ("fixtures").getChildFile ("audio").getChildFile (name);
@@ -136,6 +151,158 @@ std::size_t wavDataOffset (const Bytes& wav)
         position += 8 + length + (length & 1);
     }
     throw std::logic_error ("no data chunk");
+}
+
+Bytes oggVorbisBytes (const Pcm& pcm)
+{
+    juce::OggVorbisAudioFormat format;
+    return encode (format, pcm, 16);
+}
+
+std::uint64_t bigEndian (const Bytes& bytes, std::size_t at, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = (value << 8) | bytes.at (at + static_cast<std::size_t> (i));
+    return value;
+}
+
+std::uint64_t littleEndian (const Bytes& bytes, std::size_t at, int count)
+{
+    std::uint64_t value = 0;
+    for (int i = count; --i >= 0;)
+        value = (value << 8) | bytes.at (at + static_cast<std::size_t> (i));
+    return value;
+}
+
+void putBigEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value)
+{
+    for (int i = count; --i >= 0;)
+    {
+        bytes.at (at + static_cast<std::size_t> (i)) = static_cast<std::uint8_t> (value);
+        value >>= 8;
+    }
+}
+
+void putLittleEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.at (at + static_cast<std::size_t> (i)) = static_cast<std::uint8_t> (value >> (8 * i));
+}
+
+std::size_t findTag (const Bytes& bytes, const char* tag, std::size_t from)
+{
+    const auto length = std::strlen (tag);
+    for (auto at = from; at + length <= bytes.size(); ++at)
+        if (std::memcmp (bytes.data() + at, tag, length) == 0)
+            return at;
+    throw std::logic_error (std::string ("fixture without ") + tag);
+}
+
+std::size_t findLastTag (const Bytes& bytes, const char* tag)
+{
+    const auto length = std::strlen (tag);
+    for (auto at = bytes.size() - std::min (length, bytes.size()) + 1; at-- > 0;)
+        if (at + length <= bytes.size() && std::memcmp (bytes.data() + at, tag, length) == 0)
+            return at;
+    throw std::logic_error (std::string ("fixture without ") + tag);
+}
+
+void claimFlacFrames (Bytes& flac, std::uint64_t frames)
+{
+    constexpr std::size_t at = 21; // after "fLaC", the block header and 10 bytes of the stream info
+    flac.at (at) = static_cast<std::uint8_t> ((flac.at (at) & 0xf0) | ((frames >> 32) & 0x0f));
+    putBigEndian (flac, at + 1, 4, frames & 0xffffffffu);
+}
+
+void claimAiffFrames (Bytes& aiff, std::uint64_t frames)
+{
+    const auto comm = findTag (aiff, "COMM");
+    const auto channels = bigEndian (aiff, comm + 8, 2);
+    const auto bits = bigEndian (aiff, comm + 14, 2);
+    putBigEndian (aiff, comm + 10, 4, frames);
+    const auto ssnd = findTag (aiff, "SSND");
+    putBigEndian (aiff, ssnd + 4, 4, 8 + frames * channels * bits / 8);
+    putBigEndian (aiff, 4, 4, 0x7ffffff0u);
+}
+
+void claimWavFrames (Bytes& wav, std::uint64_t frames, int bytesPerFrame)
+{
+    putLittleEndian (wav, wavDataOffset (wav) - 4, 4, frames * static_cast<std::uint64_t> (bytesPerFrame));
+    putLittleEndian (wav, 4, 4, 0x7ffffff0u);
+}
+
+void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames)
+{
+    const auto info = findTag (mp3, "Info");
+    if ((bigEndian (mp3, info + 4, 4) & 1u) == 0)
+        throw std::logic_error ("an Info header without a frame count");
+    putBigEndian (mp3, info + 8, 4, mpegFrames);
+}
+
+namespace
+{
+// The CRC of an Ogg page: polynomial 0x04c11db7, not reflected, over the page
+// with its checksum field zeroed.
+std::uint32_t oggChecksum (const std::uint8_t* page, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<std::uint32_t> (page[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
+    }
+    return crc;
+}
+
+// The last page of an Ogg stream, which must end the bytes.
+std::size_t lastOggPage (const Bytes& ogg)
+{
+    const auto last = findLastTag (ogg, "OggS");
+    const auto segments = static_cast<std::size_t> (ogg.at (last + 26));
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i)
+        body += ogg.at (last + 27 + i);
+    if (last + 27 + segments + body != ogg.size())
+        throw std::logic_error ("the Ogg fixture does not end with a whole page");
+    return last;
+}
+} // namespace
+
+void sealOggPage (Bytes& ogg, std::size_t page, std::size_t size)
+{
+    putLittleEndian (ogg, page + 22, 4, 0);
+    putLittleEndian (ogg, page + 22, 4, oggChecksum (ogg.data() + page, size));
+}
+
+void claimOggGranule (Bytes& ogg, std::uint64_t granule)
+{
+    const auto last = lastOggPage (ogg);
+    Bytes page (ogg.begin() + static_cast<std::ptrdiff_t> (last),
+                ogg.begin() + static_cast<std::ptrdiff_t> (last) + 27);
+    ogg[last + 5] &= 0xfb; // no longer the end of the stream
+    sealOggPage (ogg, last, ogg.size() - last);
+    page[5] = 4;
+    putLittleEndian (page, 6, 8, granule);
+    putLittleEndian (page, 18, 4, littleEndian (page, 18, 4) + 1); // page sequence number
+    page[26] = 0;                                                  // no segments
+    const auto at = ogg.size();
+    ogg.insert (ogg.end(), page.begin(), page.end());
+    sealOggPage (ogg, at, page.size());
+}
+
+void setLastOggGranule (Bytes& ogg, std::uint64_t granule)
+{
+    const auto last = lastOggPage (ogg);
+    putLittleEndian (ogg, last + 6, 8, granule);
+    sealOggPage (ogg, last, ogg.size() - last);
+}
+
+std::pair<std::int64_t, std::int64_t> lameDelayAndPadding (const Bytes& mp3)
+{
+    const auto bits = static_cast<std::int64_t> (bigEndian (mp3, findTag (mp3, "Info") + 141, 3));
+    return { bits >> 12, bits & 0xfff };
 }
 
 } // namespace quorelle::test

@@ -1,13 +1,18 @@
 #pragma once
 
 // Builds audio for tests and benchmarks: signals in memory, encoded with JUCE's
-// writers (WAV, AIFF, FLAC), plus the small compressed files committed under
-// tests/fixtures/audio (made by scripts/make-audio-fixtures.sh).
+// writers (WAV, AIFF, FLAC, Ogg Vorbis), plus the small compressed files
+// committed under tests/fixtures/audio (made by scripts/make-audio-fixtures.sh),
+// and patches to their headers.
 
 #include "support/SmfBuilder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace quorelle::test
@@ -39,11 +44,54 @@ Bytes wavBytes (const Pcm& pcm, int bitsPerSample = 16);
 Bytes aiffBytes (const Pcm& pcm, int bitsPerSample = 16);
 Bytes flacBytes (const Pcm& pcm, int bitsPerSample = 16);
 
+// The reader that the format claiming the file's extension opens on the bytes
+// by itself, without the decoding's checks around it; throws std::logic_error
+// when there is no such format or it does not open them.
+std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
+                                                    const juce::MemoryBlock& bytes);
+
 // A file of tests/fixtures/audio.
 juce::File committedAudioFixture (const juce::String& name);
 Bytes readBytes (const juce::File& file);
 
 // The offset of a WAV file's first "data" chunk body (for patching headers).
 std::size_t wavDataOffset (const Bytes& wav);
+
+Bytes oggVorbisBytes (const Pcm& pcm);
+
+// Numbers in a file's bytes.
+std::uint64_t bigEndian (const Bytes& bytes, std::size_t at, int count);
+std::uint64_t littleEndian (const Bytes& bytes, std::size_t at, int count);
+void putBigEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value);
+void putLittleEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value);
+
+// The first (or last) place a four-character tag appears, from `from` on;
+// throws std::logic_error when it does not.
+std::size_t findTag (const Bytes& bytes, const char* tag, std::size_t from = 0);
+std::size_t findLastTag (const Bytes& bytes, const char* tag);
+
+// Header patches that make a file claim `frames` sample frames (or MP3 frames)
+// whatever it holds.
+// FLAC: the stream info's 36-bit total sample count.
+void claimFlacFrames (Bytes& flac, std::uint64_t frames);
+// AIFF: the frame count of "COMM" and the length of "SSND", and the form's.
+void claimAiffFrames (Bytes& aiff, std::uint64_t frames);
+// WAV: the data chunk's length and the RIFF length.
+void claimWavFrames (Bytes& wav, std::uint64_t frames, int bytesPerFrame);
+// The frame count of an MP3 file's Info (Xing) header.
+void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames);
+
+// Ogg: ends the stream with one more page, empty, whose granule position the
+// readers take as the stream's length (the last page's; the first audio page's
+// tells where the stream starts, so it must not be the same page).
+void claimOggGranule (Bytes& ogg, std::uint64_t granule);
+// Ogg: sets the granule position of the stream's last page, and its checksum.
+void setLastOggGranule (Bytes& ogg, std::uint64_t granule);
+// Recomputes the checksum of the Ogg page of `size` bytes at `page`.
+void sealOggPage (Bytes& ogg, std::size_t page, std::size_t size);
+
+// The encoder delay and padding, in frames, that the LAME tag of an MP3 file
+// records: 12 bits each, 141 bytes after the Info header's tag.
+std::pair<std::int64_t, std::int64_t> lameDelayAndPadding (const Bytes& mp3);
 
 } // namespace quorelle::test

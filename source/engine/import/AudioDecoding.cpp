@@ -4,11 +4,16 @@
 #include "engine/import/AudioFormats.h"
 #include "engine/import/DataEndReader.h"
 #include "engine/import/FlacFrameCount.h"
+#include "engine/import/Mp3InfoFrames.h"
+#include "engine/import/OggVorbisLength.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 namespace quorelle
 {
@@ -57,6 +62,32 @@ bool padsToClaimedLength (juce::AudioFormat& format)
            dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr;
 }
 
+// JUCE's FLAC and Ogg Vorbis readers keep a claimed length in 32 bits, and its
+// MP3 reader the Info header's frame count in a signed 32-bit int (estimating
+// from the file's size when that comes out negative): a file that claims more
+// would be read as a short one. The claim in full, when the reader has lost
+// it.
+std::optional<juce::int64> claimLostByReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
+                                              const FlacFrameCount* flacCount, const CancelTest& isCancelled)
+{
+    constexpr std::int64_t max32Bits = std::numeric_limits<std::uint32_t>::max();
+    if (flacCount != nullptr && flacCount->claimedFrames() > static_cast<std::uint64_t> (max32Bits))
+        return static_cast<juce::int64> (flacCount->claimedFrames()); // 36 bits
+    if (dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr)
+    {
+        const auto claimed = oggVorbisClaimedFrames (bytes, isCancelled);
+        if (claimed && (*claimed < 0 || *claimed > max32Bits))
+            return *claimed;
+    }
+    if (dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr)
+    {
+        const auto count = mp3InfoFrameCount (bytes.getData(), bytes.getSize());
+        if (count && *count > static_cast<std::uint32_t> (std::numeric_limits<std::int32_t>::max()))
+            return static_cast<juce::int64> (*count) * juceFramesPerMp3Frame;
+    }
+    return std::nullopt;
+}
+
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
                                                               const CancelTest& isCancelled)
 {
@@ -70,10 +101,22 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
     if (reader == nullptr)
         return nullptr;
     DataEndReader::FrameCount countFrames;
+    std::shared_ptr<FlacFrameCount> flacCount;
     if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
-        countFrames = [count = std::make_shared<FlacFrameCount> (bytes, isCancelled)] (juce::int64 atLeast)
-        { return count->countUpTo (atLeast); };
-    return std::make_unique<DataEndReader> (std::move (reader), watched, std::move (countFrames));
+    {
+        flacCount = std::make_shared<FlacFrameCount> (bytes, isCancelled);
+        countFrames = [flacCount] (juce::int64 atLeast) { return flacCount->countUpTo (atLeast); };
+    }
+    const auto dataEnd = dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr
+                             ? DataEndReader::DataEnd::failsTheRead
+                             : DataEndReader::DataEnd::padsWithSilence;
+    const auto claim = claimLostByReader (format, bytes, flacCount.get(), isCancelled);
+    auto watchedReader =
+        std::make_unique<DataEndReader> (std::move (reader), watched, dataEnd, std::move (countFrames));
+    // The limits see what the file claims.
+    if (claim)
+        watchedReader->lengthInSamples = *claim;
+    return watchedReader;
 }
 
 void requireWithinLimits (const DecodedAudio& audio)

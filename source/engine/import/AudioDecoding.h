@@ -38,7 +38,8 @@ struct DecodedAudio
 // The reader for the file's bytes: the first registered format that claims the
 // file's extension and opens the bytes. A WAV or AIFF reader's length is cut to
 // the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
-// length while it reads when the data ends sooner than its header claims. Null
+// length while it reads when the data ends sooner than its header claims, and
+// takes the claim in full where JUCE's reader keeps only 32 bits of it. Null
 // when no format reads the file. `isCancelled` is polled while a reader
 // decodes to open the file.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,

@@ -78,9 +78,9 @@ bool WatchedInputStream::ranOutOfData() const noexcept
 }
 
 DataEndReader::DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
-                              FrameCount countFrames)
+                              DataEnd howDataEnds, FrameCount countFrames)
     : juce::AudioFormatReader (nullptr, readerToWrap->getFormatName()), reader (std::move (readerToWrap)),
-      stream (streamOfReader), frameCount (std::move (countFrames))
+      stream (streamOfReader), dataEnd (howDataEnds), frameCount (std::move (countFrames))
 {
     sampleRate = reader->sampleRate;
     bitsPerSample = reader->bitsPerSample;
@@ -106,13 +106,16 @@ bool DataEndReader::readSamples (int* const* destSamples, int numDestChannels, i
         throw std::runtime_error (cancelledMessage);
 
     // A read that fails because the data ran out ends the audio where the data
-    // did (JUCE's MP3 reader fails so); one that succeeds has padded with
-    // silence, which matters once the claim goes on past what decoders buffer.
+    // did (JUCE's MP3 reader fails so). One that succeeds from a reader that
+    // pads has padded with silence, which matters once the claim goes on past
+    // what decoders buffer; from a reader that fails instead, it is audio the
+    // reader still held.
     const auto readEnd = startSampleInFile + numSamples;
     const auto claimedBeyondRead = lengthInSamples - readEnd;
     const auto soundFrames =
         framesUpToLastSound (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples, usesFloatingPointData);
-    if (stream.ranOutOfData() && (! read || claimedBeyondRead > bufferedFramesAllowance))
+    const auto padded = read && dataEnd == DataEnd::padsWithSilence && claimedBeyondRead > bufferedFramesAllowance;
+    if (stream.ranOutOfData() && (! read || padded))
     {
         lengthInSamples = startSampleInFile + soundFrames;
         return true;

@@ -49,13 +49,13 @@ private:
 // Reads through a reader of a compressed format whose length comes from the
 // file's header (FLAC, Ogg Vorbis, MP3). Such a reader pads a file that holds
 // less than its header claims with silence up to the claimed length, or fails
-// the read. When a read leaves the decoder without data and fails, or the
-// claim goes on further than any decoder keeps buffered, the rest is no audio:
-// the length is lowered to just after the last sound of the read, and the
-// decoding stops there. A read of nothing but silence that did not touch the
-// stream, with the claim going on past that allowance, asks the frame count
-// whether the decoder really gives that much. A read that met a cancel throws
-// "Cancelled".
+// the read. When a read leaves the decoder without data and fails, or, for a
+// reader that pads, the claim goes on further than any decoder keeps buffered,
+// the rest is no audio: the length is lowered to just after the last sound of
+// the read, and the decoding stops there. A read of nothing but silence that
+// did not touch the stream, with the claim going on past that allowance, asks
+// the frame count whether the decoder really gives that much. A read that met
+// a cancel throws "Cancelled".
 class DataEndReader final : public juce::AudioFormatReader
 {
 public:
@@ -64,19 +64,33 @@ public:
     // on a damaged stream), which leaves the stream as it was and pads.
     using FrameCount = std::function<juce::int64 (juce::int64 atLeast)>;
 
+    // How the wrapped reader shows that its data has ended.
+    enum class DataEnd
+    {
+        // It pads with silence and the read succeeds (JUCE's FLAC and Ogg
+        // Vorbis readers, which take their bytes as they decode them).
+        padsWithSilence,
+        // Its read fails (JUCE's MP3 reader). It takes its bytes through a
+        // buffer of 8 KiB that it fills ahead of its decoding, so the bytes
+        // run out while it still holds up to 8 KiB of them: seconds of audio
+        // at a low bit rate.
+        failsTheRead
+    };
+
     DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
-                   FrameCount countFrames = {});
+                   DataEnd howDataEnds, FrameCount countFrames = {});
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
-    // Decoders keep less than this many decoded frames beyond the last byte
-    // they have read (JUCE's Ogg reader 4096, its MP3 reader 1152, FLAC none).
+    // Decoders that pad keep less than this many decoded frames beyond the
+    // last byte they have read (JUCE's Ogg reader 4096, FLAC none).
     static constexpr juce::int64 bufferedFramesAllowance = 8192;
 
 private:
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedInputStream& stream;
+    DataEnd dataEnd;
     FrameCount frameCount;
     juce::int64 framesKnownToDecode = 0;
 };

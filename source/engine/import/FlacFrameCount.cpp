@@ -87,7 +87,12 @@ struct FlacFrameCount::Decoding
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
-    static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata*, void*) {}
+    static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
+    {
+        if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
+            of (client).claimed = block->data.stream_info.total_samples;
+    }
+
     static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
     const juce::MemoryBlock& bytes;
@@ -96,6 +101,7 @@ struct FlacFrameCount::Decoding
     std::size_t position = 0;
     std::size_t bytesSincePoll = 0;
     juce::int64 counted = 0;
+    std::uint64_t claimed = 0;
     bool stopped = false;
     bool cancelled = false;
 };
@@ -106,6 +112,11 @@ FlacFrameCount::FlacFrameCount (const juce::MemoryBlock& bytes, const CancelTest
 }
 
 FlacFrameCount::~FlacFrameCount() = default;
+
+std::uint64_t FlacFrameCount::claimedFrames() const noexcept
+{
+    return decoding->claimed;
+}
 
 juce::int64 FlacFrameCount::countUpTo (juce::int64 frames)
 {

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace quorelle
@@ -13,7 +14,8 @@ namespace quorelle
 // JUCE's FLAC reader does (the same library and the same calls), so it finds
 // where that reader's decoder stops giving audio: at the end of the data, or
 // where a damaged stream leaves the decoder unable to go on. Counting stops at
-// a given number and can go on from there later.
+// a given number and can go on from there later. Reads the stream info's
+// claimed length on the way.
 class FlacFrameCount
 {
 public:
@@ -26,6 +28,10 @@ public:
     // stops; the frames counted. Throws "Cancelled" when the cancellation
     // test, polled as the bytes are taken, holds.
     juce::int64 countUpTo (juce::int64 frames);
+
+    // The total sample count of the stream info, all 36 bits of it (JUCE's
+    // reader keeps 32); 0 when the stream does not say.
+    std::uint64_t claimedFrames() const noexcept;
 
     // Bytes between two polls of the cancellation test.
     static constexpr std::size_t pollBytes = 1 << 16;

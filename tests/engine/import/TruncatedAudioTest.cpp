@@ -1,21 +1,30 @@
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/AudioFormats.h"
+#include "engine/import/Resampling.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <ostream>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace quorelle
 {
 namespace
 {
 using test::Bytes;
+using test::claimAiffFrames;
+using test::claimFlacFrames;
+using test::claimMp3Frames;
+using test::claimOggGranule;
+using test::claimWavFrames;
 
 constexpr double claimedSeconds = 360.0;
 
@@ -26,146 +35,6 @@ constexpr double claimedSeconds = 360.0;
 // which the decoding makes twice per block: a header claiming 360 s at 44.1 kHz
 // would take about 970 of them.
 constexpr int maxPollsForWhatIsThere = 16;
-
-std::uint64_t bigEndian (const Bytes& bytes, std::size_t at, int count)
-{
-    std::uint64_t value = 0;
-    for (int i = 0; i < count; ++i)
-        value = (value << 8) | bytes[at + static_cast<std::size_t> (i)];
-    return value;
-}
-
-std::uint64_t littleEndian (const Bytes& bytes, std::size_t at, int count)
-{
-    std::uint64_t value = 0;
-    for (int i = count; --i >= 0;)
-        value = (value << 8) | bytes[at + static_cast<std::size_t> (i)];
-    return value;
-}
-
-void putBigEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value)
-{
-    for (int i = count; --i >= 0;)
-    {
-        bytes[at + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (value);
-        value >>= 8;
-    }
-}
-
-void putLittleEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t value)
-{
-    for (int i = 0; i < count; ++i)
-        bytes[at + static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (value >> (8 * i));
-}
-
-std::size_t find (const Bytes& bytes, const char* tag, std::size_t from = 0)
-{
-    const auto length = std::strlen (tag);
-    for (auto at = from; at + length <= bytes.size(); ++at)
-        if (std::memcmp (bytes.data() + at, tag, length) == 0)
-            return at;
-    throw std::logic_error (std::string ("fixture without ") + tag);
-}
-
-std::size_t findLast (const Bytes& bytes, const char* tag)
-{
-    auto at = find (bytes, tag);
-    for (;;)
-    {
-        try
-        {
-            at = find (bytes, tag, at + 1);
-        }
-        catch (const std::logic_error&)
-        {
-            return at;
-        }
-    }
-}
-
-// A FLAC file's STREAMINFO holds the total sample count in 36 bits at byte 21.
-void claimFlacFrames (Bytes& flac, std::uint64_t frames)
-{
-    constexpr std::size_t at = 21;
-    flac[at] = static_cast<std::uint8_t> ((flac[at] & 0xf0) | ((frames >> 32) & 0x0f));
-    putBigEndian (flac, at + 1, 4, frames & 0xffffffffu);
-}
-
-// AIFF: the frame count of "COMM" and the length of "SSND" (with the RIFF-like
-// form length), so that both claim `frames`.
-void claimAiffFrames (Bytes& aiff, std::uint64_t frames)
-{
-    const auto comm = find (aiff, "COMM");
-    const auto channels = bigEndian (aiff, comm + 8, 2);
-    const auto bits = bigEndian (aiff, comm + 14, 2);
-    putBigEndian (aiff, comm + 10, 4, frames);
-    const auto ssnd = find (aiff, "SSND");
-    putBigEndian (aiff, ssnd + 4, 4, 8 + frames * channels * bits / 8);
-    putBigEndian (aiff, 4, 4, 0x7ffffff0u);
-}
-
-void claimWavFrames (Bytes& wav, std::uint64_t frames, int bytesPerFrame)
-{
-    putLittleEndian (wav, test::wavDataOffset (wav) - 4, 4, frames * static_cast<std::uint64_t> (bytesPerFrame));
-    putLittleEndian (wav, 4, 4, 0x7ffffff0u);
-}
-
-// The CRC of an Ogg page: polynomial 0x04c11db7, not reflected, over the page
-// with its checksum field zeroed.
-std::uint32_t oggChecksum (const std::uint8_t* page, std::size_t size)
-{
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= static_cast<std::uint32_t> (page[i]) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
-}
-
-void sealOggPage (Bytes& ogg, std::size_t page, std::size_t size)
-{
-    putLittleEndian (ogg, page + 22, 4, 0);
-    putLittleEndian (ogg, page + 22, 4, oggChecksum (ogg.data() + page, size));
-}
-
-// Ends the Ogg stream with one more page, empty, whose granule position the
-// readers take as the stream's length (the last page's; the first audio page's
-// tells where the stream starts, so it must not be the same page).
-void claimOggGranule (Bytes& ogg, std::uint64_t granule)
-{
-    const auto last = findLast (ogg, "OggS");
-    ASSERT_EQ (
-        last + 27 + ogg[last + 26] +
-            [&]
-            {
-                std::size_t body = 0;
-                for (int i = 0; i < ogg[last + 26]; ++i)
-                    body += ogg[last + 27 + static_cast<std::size_t> (i)];
-                return body;
-            }(),
-        ogg.size());
-    Bytes page (ogg.begin() + static_cast<std::ptrdiff_t> (last),
-                ogg.begin() + static_cast<std::ptrdiff_t> (last) + 27);
-    ogg[last + 5] &= 0xfb; // no longer the end of the stream
-    sealOggPage (ogg, last, ogg.size() - last);
-    page[5] = 4;
-    putLittleEndian (page, 6, 8, granule);
-    putLittleEndian (page, 18, 4, littleEndian (page, 18, 4) + 1); // page sequence number
-    page[26] = 0;                                                  // no segments
-    const auto at = ogg.size();
-    ogg.insert (ogg.end(), page.begin(), page.end());
-    sealOggPage (ogg, at, page.size());
-}
-
-// The frame count of an MP3 file's "Info" (Xing) header.
-void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames)
-{
-    const auto info = find (mp3, "Info");
-    ASSERT_NE (bigEndian (mp3, info + 4, 4) & 1u, 0u); // the frame count is present
-    putBigEndian (mp3, info + 8, 4, mpegFrames);
-}
 
 void cutTo (Bytes& bytes, double fraction)
 {
@@ -205,26 +74,20 @@ Bytes committed (const char* name)
     return test::readBytes (test::committedAudioFixture (name));
 }
 
-Bytes oggBytes (const test::Pcm& pcm)
-{
-    juce::OggVorbisAudioFormat format;
-    return test::encode (format, pcm, 16);
-}
-
 std::vector<TruncationCase> truncationCases()
 {
     const auto frames44k = static_cast<std::uint64_t> (claimedSeconds * 44100.0);
     const auto wav = [] { return test::wavBytes (steadyTone(), 16); };
     const auto aiff = [] { return test::aiffBytes (steadyTone(), 16); };
     const auto flac = [] { return test::flacBytes (steadyTone(), 16); };
-    const auto ogg = [] { return oggBytes (steadyTone()); };
+    const auto ogg = [] { return test::oggVorbisBytes (steadyTone()); };
     // Ogg Vorbis pages of this tone hold about 1.5 s each and a length needs two;
     // the codebooks take the first 4 KB.
     const auto longOgg = []
     {
         auto pcm = test::sine (440.0, 9.0, 44100.0, 0.25f, 2);
         test::addSine (pcm, 97.0, 0.25f);
-        return oggBytes (pcm);
+        return test::oggVorbisBytes (pcm);
     };
     const auto cutOnly = std::function<void (Bytes&)> {};
     const auto claimFlac = [=] (Bytes& b) { claimFlacFrames (b, frames44k); };
@@ -282,11 +145,7 @@ TEST_P (TruncatedAudio, DecodesOnlyWhatTheFileHoldsOrIsRefused)
         // The format's own reader believes the claim: it would decode 360 s.
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        ASSERT_NE (format, nullptr);
-        const std::unique_ptr<juce::AudioFormatReader> reader (
-            format->createReaderFor (new juce::MemoryInputStream (block, false), true));
-        ASSERT_NE (reader, nullptr);
+        const auto reader = test::ownReader (formats, file, block);
         EXPECT_NEAR (static_cast<double> (reader->lengthInSamples), claimedSeconds * c.claimedRate, c.claimedRate);
     }
 
@@ -327,14 +186,10 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
             for (int i = 0; i < 44100 / 2; ++i)
                 channel[static_cast<std::size_t> (at + i)] = 0.25f * static_cast<float> (std::sin (0.05 * i));
     const std::vector<std::pair<const char*, Bytes>> files {
-        { "a.flac", test::flacBytes (steadyTone(), 24) },
-        { "silences.flac", test::flacBytes (withSilence, 16) },
-        { "a.ogg", oggBytes (steadyTone()) },
-        { "a.aiff", test::aiffBytes (steadyTone(), 24) },
-        { "tone.ogg", committed ("tone.ogg") },
-        { "tone.mp3", committed ("tone.mp3") },
-        { "tone.opus", committed ("tone.opus") },
-        { "tone.m4a", committed ("tone.m4a") },
+        { "a.flac", test::flacBytes (steadyTone(), 24) }, { "silences.flac", test::flacBytes (withSilence, 16) },
+        { "a.ogg", test::oggVorbisBytes (steadyTone()) }, { "a.aiff", test::aiffBytes (steadyTone(), 24) },
+        { "tone.ogg", committed ("tone.ogg") },           { "tone.mp3", committed ("tone.mp3") },
+        { "tone.opus", committed ("tone.opus") },         { "tone.m4a", committed ("tone.m4a") },
     };
     for (const auto& [name, bytes] : files)
     {
@@ -343,17 +198,58 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
         const auto file = juce::File ("/nowhere/").getChildFile (name);
         juce::AudioFormatManager formats;
         registerAudioFormats (formats);
-        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
-        ASSERT_NE (format, nullptr);
-        const std::unique_ptr<juce::AudioFormatReader> own (
-            format->createReaderFor (new juce::MemoryInputStream (block, false), true));
-        ASSERT_NE (own, nullptr);
+        const auto own = test::ownReader (formats, file, block);
         const auto expected = decodeAudio (*own, {});
         const auto audio = decodeAudio (file, block, {});
         EXPECT_EQ (audio.durationSeconds, expected.durationSeconds);
         EXPECT_EQ (audio.energy, expected.energy);
         EXPECT_EQ (audio.mono, expected.mono);
     }
+}
+
+double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (auto i = from; i < to; ++i)
+        sum += static_cast<double> (samples[i]) * samples[i];
+    return std::sqrt (sum / static_cast<double> (std::max<std::size_t> (to - from, 1)));
+}
+
+TEST (TruncatedAudio, AnMp3KeepsTheAudioItsReaderStillHoldsWhenTheBytesRunOut)
+{
+    // 30.02 s at 22.05 kHz and 8 kbit/s. JUCE's MP3 reader fills a buffer of
+    // 8 KiB ahead of its decoding, so the file's bytes run out eight seconds
+    // before its audio does, and it claims 1152 frames for each MP3 frame of
+    // 576: a claim of 60 s.
+    const auto mp3 = committed ("tone-22k-30s.mp3");
+    const auto rate = 22050.0;
+    const auto trueFrames = std::llround (30.02 * rate); // as ffmpeg decodes the file
+    // ffmpeg trims the encoder delay and padding that the LAME tag records;
+    // JUCE's decoder gives every MP3 frame whole.
+    const auto [delay, padding] = test::lameDelayAndPadding (mp3);
+    constexpr std::int64_t mp3FrameFrames = 1152;
+    const juce::File file ("/nowhere/tone-22k-30s.mp3");
+
+    const juce::MemoryBlock whole (mp3.data(), mp3.size());
+    const auto audio = decodeAudio (file, whole, {});
+    EXPECT_EQ (audio.sampleRate, rate);
+    const auto frames = std::llround (audio.durationSeconds * rate);
+    EXPECT_GE (frames, trueFrames - mp3FrameFrames);
+    EXPECT_LE (frames, trueFrames + delay + padding + mp3FrameFrames);
+    ASSERT_NEAR (static_cast<double> (audio.mono.size()), audio.durationSeconds * analysisRateHz, 2.0);
+    // The last second is the tone, not padding.
+    const auto lastSecond = static_cast<std::size_t> (trueFrames - std::llround (rate));
+    EXPECT_GT (rmsOf (audio.mono, lastSecond, static_cast<std::size_t> (trueFrames)), 0.02);
+
+    // Half of the bytes: the audio that half holds, and no more.
+    auto cut = mp3;
+    cutTo (cut, 0.5);
+    const juce::MemoryBlock half (cut.data(), cut.size());
+    const auto cutAudio = decodeAudio (file, half, {});
+    const auto cutSeconds = static_cast<double> (trueFrames + delay + padding) / rate * 0.5;
+    EXPECT_NEAR (cutAudio.durationSeconds, cutSeconds, 0.25);
+    const auto cutEnd = cutAudio.mono.size();
+    EXPECT_GT (rmsOf (cutAudio.mono, cutEnd - static_cast<std::size_t> (analysisRateHz), cutEnd), 0.02);
 }
 
 TEST (TruncatedAudio, ClaimedLengthsOfLosslessFilesGiveWayToTheFramesPresent)
@@ -380,7 +276,7 @@ TEST (TruncatedAudio, ClaimedLengthsOfLosslessFilesGiveWayToTheFramesPresent)
 
     auto aiff = test::aiffBytes (pcm, 24);
     claimAiffFrames (aiff, static_cast<std::uint64_t> (claimedSeconds * 44100.0));
-    aiff.resize (find (aiff, "SSND") + 16 + 6 * 10000 + 5); // 10000 frames and a partial one
+    aiff.resize (test::findTag (aiff, "SSND") + 16 + 6 * 10000 + 5); // 10000 frames and a partial one
     const juce::MemoryBlock aiffBlock (aiff.data(), aiff.size());
     EXPECT_DOUBLE_EQ (decodeAudio (folder.getChildFile ("a.aif"), aiffBlock, {}).durationSeconds, 10000.0 / 44100.0);
 }
@@ -452,7 +348,7 @@ TEST (TruncatedAudio, AFileWhoseDataEndsBeforeAnyFrameIsRefusedByTheLimits)
 {
     auto flac = test::flacBytes (steadyTone(), 16);
     claimFlacFrames (flac, static_cast<std::uint64_t> (claimedSeconds * 44100.0));
-    flac.resize (find (flac, "fLaC") + 42 + 10); // the stream info and a few bytes of the first frame
+    flac.resize (test::findTag (flac, "fLaC") + 42 + 10); // the stream info and a few bytes of the first frame
     const juce::MemoryBlock block (flac.data(), flac.size());
     EXPECT_EQ (test::failureText ([&] { decodeAudio (juce::File ("/nowhere/a.flac"), block, {}); }),
                audioLimitsMessage);
