@@ -27,6 +27,12 @@ inline const char* const workingStatusText = "Working...";
 inline const char* const cancelledStatusText = "Cancelled. Previous result kept.";
 inline const char* const failedStatusText = "Action failed. Previous source and result kept.";
 inline const char* const unexpectedFailureText = "Unexpected internal error.";
+inline const char* const workerNotStartedText = "The background worker could not start. Try again.";
+
+// Starts the controller's worker thread; false when the system gives none (a
+// thread limit, as when a project opens many instances at once).
+using StartWorker = std::function<bool (juce::Thread& worker)>;
+bool startWorkerThread (juce::Thread& worker);
 
 // The session of one plug-in instance. Every command posts a task to one worker
 // thread ("Quorelle worker"); the newest command supersedes every task not yet
@@ -37,7 +43,10 @@ inline const char* const unexpectedFailureText = "Unexpected internal error.";
 class SessionController : private juce::Thread
 {
 public:
-    explicit SessionController (PlaybackExchange& exchange, SessionEngine engine = SessionEngine::standard());
+    // A worker that cannot start fails each command visibly, and every command
+    // tries to start it again; `startWorker` lets a test refuse the start.
+    explicit SessionController (PlaybackExchange& exchange, SessionEngine engine = SessionEngine::standard(),
+                                StartWorker startWorker = startWorkerThread);
     ~SessionController() override;
 
     // Source commands (message thread).
@@ -98,6 +107,9 @@ private:
     void run() override;
     // Returns the task's generation.
     std::uint64_t post (Work work);
+    // Under the mutex: starts the worker unless it runs or is being stopped;
+    // false when it does not run.
+    bool startWorkerLocked();
     void runTask (Task& task);
     void showFailure (std::uint64_t generation, const juce::String& message);
 
@@ -125,12 +137,15 @@ private:
 
     PlaybackExchange& exchange; // commit writes; audio thread reads
     const SessionEngine engine;
+    const StartWorker startWorker;
     // The worker hands it to imports; its helpers run their chunks. It outlives
     // the worker, which waits for every chunk of its jobs before returning.
     AnalysisPool analysisPool;
 
     mutable std::mutex mutex;
     std::deque<Task> tasks;                      // guarded
+    bool workerStarted = false;                  // guarded; posters start the worker under the mutex
+    bool workerStopping = false;                 // guarded; stop sets it, so no post starts a worker after
     juce::WaitableEvent wakeEvent;               // posters signal; worker waits
     std::atomic<std::uint64_t> generation { 0 }; // post, cancel and stop advance; worker reads
 

@@ -1,5 +1,6 @@
 #include "session/SessionController.h"
 
+#include "session/RestoredPreviews.h"
 #include "session/SessionEnvelope.h"
 #include "session/SourceAvailability.h"
 
@@ -10,17 +11,22 @@ namespace
 const char* const restoredStatusText = "Session and bounded history restored.";
 const char* const restoredWithMissingSourcesText = "SOURCE MISSING / CHANGED - saved MIDI kept. Relink in Sources.";
 
-// History entries as stored states, oldest first. An entry shares its sources,
-// analysis and ideas with the entry before it wherever they are the same, so a
-// restored history holds each source's heavy data once, as the live one does.
-std::deque<StoredState> storedHistory (std::vector<SessionState>& history)
+// History entries as stored states, oldest first, each with the previews of its
+// audio sources. An entry shares its sources, analysis and ideas with the entry
+// before it wherever they are the same, so a restored history holds each
+// source's heavy data once, as the live one does; an entry read is let go once
+// stored, so that its previews are held only where they are kept.
+std::deque<StoredState> storedHistory (std::vector<SessionState>& history, const RestoredPreviews& previews)
 {
     std::deque<StoredState> stored;
     for (auto& state : history)
     {
-        const auto shared = stored.empty() ? SharedParts {} : sharedParts (stored.back(), shareSources | shareCandidates);
+        previews.fill (state);
+        const auto shared =
+            stored.empty() ? SharedParts {} : sharedParts (stored.back(), shareSources | shareCandidates);
         // Encoded only if the envelope's walk over the history reaches it.
         stored.push_back (storeState (state, shared, false));
+        state = {};
     }
     return stored;
 }
@@ -39,6 +45,8 @@ std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::funct
                 for (auto& state : *history)
                     states.push_back (&state);
             markSourceAvailability (states, isCancelled);
+            const RestoredPreviews previews (states, isCancelled, analysisPool.parallelFor());
+            previews.fill (restored.state);
 
             if (! isNewest (taskGeneration))
                 return;
@@ -54,11 +62,13 @@ std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::funct
             bool committed = false;
             try
             {
-                undoHistory = storedHistory (restored.undoHistory);
-                redoHistory = storedHistory (restored.redoHistory);
-                const auto restoredStatus = restored.state.sourcesAvailable ? restoredStatusText : restoredWithMissingSourcesText;
-                const auto shared = undoHistory.empty() ? SharedParts {}
-                                                        : sharedParts (undoHistory.back(), shareSources | shareCandidates);
+                undoHistory = storedHistory (restored.undoHistory, previews);
+                redoHistory = storedHistory (restored.redoHistory, previews);
+                const auto restoredStatus =
+                    restored.state.sourcesAvailable ? restoredStatusText : restoredWithMissingSourcesText;
+                const auto shared = undoHistory.empty()
+                                        ? SharedParts {}
+                                        : sharedParts (undoHistory.back(), shareSources | shareCandidates);
                 committed = commit (std::move (restored.state), restoredStatus, false, done, shared);
             }
             catch (...)

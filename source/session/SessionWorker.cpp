@@ -7,11 +7,21 @@ namespace
 constexpr int idleWaitMilliseconds = 100;
 } // namespace
 
-SessionController::SessionController (PlaybackExchange& exchangeToFeed, SessionEngine engineCalls)
-    : juce::Thread ("Quorelle worker"), exchange (exchangeToFeed), engine (std::move (engineCalls))
+bool startWorkerThread (juce::Thread& worker)
+{
+    return worker.startThread();
+}
+
+SessionController::SessionController (PlaybackExchange& exchangeToFeed, SessionEngine engineCalls,
+                                      StartWorker startWorkerWith)
+    : juce::Thread ("Quorelle worker"), exchange (exchangeToFeed), engine (std::move (engineCalls)),
+      startWorker (std::move (startWorkerWith))
 {
     committedState = storeState (*committedWhole, {});
-    startThread();
+    // Refused here, the start is tried again by the first command, which fails
+    // visibly if the worker still cannot start.
+    const std::lock_guard lock (mutex);
+    startWorkerLocked();
 }
 
 SessionController::~SessionController()
@@ -19,20 +29,46 @@ SessionController::~SessionController()
     stop();
 }
 
+// The start is tried under the mutex, so that a command from the message thread
+// and a restore from the host's state thread never start two workers; starting
+// a thread does not wait for it, and the worker takes the mutex only once it runs.
+bool SessionController::startWorkerLocked()
+{
+    if (! workerStarted && ! workerStopping)
+        workerStarted = startWorker (*this);
+    return workerStarted || workerStopping;
+}
+
 std::uint64_t SessionController::post (Work work)
 {
     std::uint64_t taskGeneration = 0;
+    bool queued = false;
     {
         const std::lock_guard lock (mutex);
         taskGeneration = ++generation;
         tasks.clear(); // the newest command supersedes everything not yet started
-        tasks.push_back ({ taskGeneration, std::move (work) });
-        busy = true;
-        detail = {};
-        status = workingStatusText;
+        queued = startWorkerLocked();
+        if (queued)
+        {
+            tasks.push_back ({ taskGeneration, std::move (work) });
+            busy = true;
+            detail = {};
+            status = workingStatusText;
+        }
+        else
+        {
+            // Nothing would ever run the task: the command fails at once and
+            // changes nothing, like any failed command, and the revision moves
+            // as for a post and its failure.
+            busy = false;
+            detail = workerNotStartedText;
+            status = failedStatusText;
+            ++revision;
+        }
         ++revision;
     }
-    wakeEvent.signal();
+    if (queued)
+        wakeEvent.signal();
     return taskGeneration;
 }
 
@@ -117,6 +153,10 @@ void SessionController::cancel()
 
 void SessionController::stop()
 {
+    {
+        const std::lock_guard lock (mutex);
+        workerStopping = true;
+    }
     signalThreadShouldExit();
     ++generation;
     wakeEvent.signal();

@@ -3,12 +3,16 @@
 // and arming new ones, the editor starting, switching and muting the preview
 // and reading the play positions. Run under ThreadSanitizer by
 // scripts/test-threads.sh; in the plain build it checks the output stays sound.
+// The blocks go on until the other threads have done what the test needs of
+// them (on a busy machine they may get little time while the blocks run), up
+// to a deadline that only a thread that never gets there reaches.
 
 #include "audio/AudioBlockDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -16,8 +20,9 @@ namespace quorelle::test
 {
 namespace
 {
-constexpr int stressBlocks = 3000;
+constexpr int minimumBlocks = 3000;
 constexpr int stressBlockSize = 128;
+constexpr auto stressDeadline = std::chrono::seconds (120);
 
 TEST (AudioThreadStressTest, BlocksRunCleanlyWhileWorkerTimerAndEditorAct)
 {
@@ -95,8 +100,13 @@ TEST (AudioThreadStressTest, BlocksRunCleanlyWhileWorkerTimerAndEditorAct)
     sidechain.clear();
     juce::MidiBuffer midi;
     bool sound = true;
-    for (int b = 0; b < stressBlocks; ++b)
+    int b = 0;
+    const auto until = std::chrono::steady_clock::now() + stressDeadline;
+    const auto othersDone = [&] { return publications.load() > 0 && takes.load() > 0; };
+    for (; b < minimumBlocks || ! othersDone(); ++b)
     {
+        if (std::chrono::steady_clock::now() > until)
+            break;
         if (b % 4 == 0)
             midi.addEvent (noteOnMessage (1 + b % 16, 40 + b % 50, 100), b % stressBlockSize);
         driver.process (output, midi, &sidechain);
@@ -110,8 +120,9 @@ TEST (AudioThreadStressTest, BlocksRunCleanlyWhileWorkerTimerAndEditorAct)
     timer.join();
     editor.join();
     EXPECT_TRUE (sound);
-    EXPECT_GT (publications.load(), 0);
-    EXPECT_GT (takes.load(), 0);
+    EXPECT_TRUE (othersDone()) << "after " << b << " blocks in " << stressDeadline.count()
+                               << " s: " << publications.load() << " publications, " << takes.load()
+                               << " takes handed over";
 }
 
 } // namespace

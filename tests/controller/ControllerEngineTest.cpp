@@ -118,5 +118,44 @@ TEST_F (ControllerEngineTest, AudioSourcesGetTheirTimelineLengthAndTheFirstPrevi
     EXPECT_EQ (reader.sourceAudio (*exchange)->count, 0);
 }
 
+// Preview samples are not stored: a restore decodes every available audio
+// source again (side by side, under the thread sanitizer too), to the samples
+// its import kept; a file changed since the save is unavailable and gets none.
+TEST_F (ControllerEngineTest, ARestoreDecodesThePreviewOfEveryAvailableAudioSourceAgain)
+{
+    const auto clicks = folder.write ("clicks.wav", wavBytes (clickTrack (120.0, 6.0, 44100.0)));
+    const auto tone = folder.write ("tone.wav", wavBytes (sine (220.0, 4.0, 22050.0)));
+    const auto edited = folder.write ("edited.wav", wavBytes (sine (330.0, 3.0, 48000.0)));
+    const auto saved = settle (
+        [&] (SessionController& c) {
+            c.importFiles ({ clicks.getFullPathName(), tone.getFullPathName(), edited.getFullPathName() }, 120.0,
+                           false);
+        });
+    ASSERT_EQ (saved.state->sources.size(), 3u) << saved.detail;
+    folder.write ("edited.wav", wavBytes (sine (440.0, 3.0, 48000.0)));
+
+    PlaybackExchange reopenedExchange;
+    SessionController reopened (reopenedExchange, SessionEngine::standard());
+    const auto before = reopened.currentRevision();
+    reopened.restore (controller().serializedState(), {});
+    auto taken = reopened.snapshot();
+    for (const auto until = std::chrono::steady_clock::now() + deadline;
+         (taken.busy || taken.revision < before + 2) && std::chrono::steady_clock::now() < until;)
+    {
+        std::this_thread::yield();
+        taken = reopened.snapshot();
+    }
+    ASSERT_EQ (taken.status, "SOURCE MISSING / CHANGED - saved MIDI kept. Relink in Sources.") << taken.detail;
+    ASSERT_EQ (taken.state->sources.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        const auto& source = taken.state->sources[i];
+        EXPECT_TRUE (source.available) << source.name;
+        EXPECT_EQ (source.previewSamples, saved.state->sources[i].previewSamples) << source.name;
+    }
+    EXPECT_FALSE (taken.state->sources[2].available);
+    EXPECT_TRUE (taken.state->sources[2].previewSamples.empty());
+}
+
 } // namespace
 } // namespace quorelle::test

@@ -148,8 +148,8 @@ protected:
     SessionController& controller()
     {
         if (! made)
-            made = std::make_unique<SessionController> (*exchange,
-                                                        realEngine ? SessionEngine::standard() : standIn.calls());
+            made = std::make_unique<SessionController> (
+                *exchange, realEngine ? SessionEngine::standard() : standIn.calls(), workerStart);
         return *made;
     }
 
@@ -226,7 +226,8 @@ protected:
     StandInEngine standIn;
     ScratchFolder folder;
     bool realEngine = false;
-    std::unique_ptr<SessionController> made; // destroyed first
+    StartWorker workerStart = startWorkerThread; // set before the first controller() to stand in for the start
+    std::unique_ptr<SessionController> made;     // destroyed first
 };
 
 } // namespace quorelle::test

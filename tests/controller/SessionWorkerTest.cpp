@@ -1,5 +1,7 @@
 #include "ControllerFixture.h"
 
+#include "session/SessionEnvelope.h"
+
 #include <atomic>
 #include <vector>
 
@@ -23,6 +25,110 @@ protected:
         };
     }
 };
+
+// A worker start the system refuses until `allowed` is set, as under a thread
+// limit while a project opens many instances; every attempt is counted.
+struct RefusableStart
+{
+    std::atomic<bool> allowed { false };
+    std::atomic<int> attempts { 0 };
+
+    StartWorker function()
+    {
+        return [this] (juce::Thread& worker)
+        {
+            ++attempts;
+            return allowed.load() && worker.startThread();
+        };
+    }
+};
+
+const juce::String failedText = "Action failed. Previous source and result kept.";
+const juce::String notStartedText = "The background worker could not start. Try again.";
+
+class WorkerStartTest : public SessionWorkerTest
+{
+protected:
+    void SetUp() override { workerStart = start.function(); }
+    void TearDown() override { made.reset(); } // before `start` goes
+
+    RefusableStart start;
+};
+
+TEST_F (WorkerStartTest, ACommandFailsAtOnceWhileTheWorkerCannotStartAndRunsOnceItCan)
+{
+    const auto before = controller().snapshot();
+    EXPECT_EQ (start.attempts.load(), 1); // the constructor's
+
+    const auto a = sourceFile ("a.mid").getFullPathName();
+    const auto refused = settle ([&] (SessionController& c) { c.importFiles ({ a }, 0.0, false); });
+    EXPECT_EQ (refused.status, failedText);
+    EXPECT_EQ (refused.detail, notStartedText);
+    EXPECT_FALSE (refused.busy);
+    EXPECT_EQ (refused.revision, before.revision + 2); // as for a post and its failure
+    EXPECT_EQ (sessionJson (*refused.state), sessionJson (*before.state));
+    EXPECT_EQ (controller().serializedState().getSize(), 0u);
+    EXPECT_EQ (start.attempts.load(), 2);
+    EXPECT_EQ (standIn.importsOf ("a.mid"), 0);
+
+    start.allowed = true;
+    const auto imported = settle ([&] (SessionController& c) { c.importFiles ({ a }, 0.0, false); });
+    EXPECT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+    ASSERT_EQ (imported.state->sources.size(), 1u);
+    EXPECT_EQ (start.attempts.load(), 3);
+
+    // A running worker is never started again.
+    generateOnce (2);
+    EXPECT_EQ (start.attempts.load(), 3);
+}
+
+// The host's state thread posts a restore at project load: refused, it shows the
+// failure, runs no completion and commits nothing, so a processor still holds the
+// block the host gave; the next restore from that thread starts the worker and
+// runs.
+TEST_F (WorkerStartTest, ARestoreFromAnotherThreadFailsVisiblyAndTheNextOneRuns)
+{
+    SessionState saved;
+    Source source;
+    const auto file = sourceFile ("saved.mid");
+    source.path = file.getFullPathName();
+    source.name = file.getFileName();
+    source.hash = contentHash (file);
+    source.kind = midiSourceKind;
+    source.tempo = 120.0;
+    source.length = 3840;
+    source.notes = { { 0, 480, 60, 100, 1 }, { 960, 1440, 64, 100, 1 } };
+    saved.sources = { source };
+    const auto envelope = writeSessionEnvelope (saved, {}, {});
+
+    std::atomic<int> completions { 0 };
+    const auto restoreFromStateThread = [&]
+    {
+        std::uint64_t token = 0;
+        const auto before = controller().currentRevision();
+        std::thread stateThread ([&] { token = controller().restore (envelope, [&] { ++completions; }); });
+        stateThread.join();
+        return std::make_pair (token, settledAfter (before + 1));
+    };
+
+    const auto [refusedToken, refused] = restoreFromStateThread();
+    EXPECT_EQ (refused.status, failedText);
+    EXPECT_EQ (refused.detail, notStartedText);
+    EXPECT_FALSE (refused.busy);
+    EXPECT_TRUE (refused.state->sources.empty());
+    EXPECT_EQ (completions.load(), 0);
+    EXPECT_LT (controller().lastCommitGeneration(), refusedToken);
+    EXPECT_EQ (controller().serializedState().getSize(), 0u);
+
+    start.allowed = true;
+    const auto [token, restored] = restoreFromStateThread();
+    EXPECT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+    ASSERT_EQ (restored.state->sources.size(), 1u);
+    EXPECT_EQ (restored.state->sources[0].path, source.path);
+    EXPECT_EQ (completions.load(), 1);
+    EXPECT_GE (controller().lastCommitGeneration(), token);
+    EXPECT_GT (controller().serializedState().getSize(), 0u);
+}
 
 TEST_F (SessionWorkerTest, StartsIdleWithTheOpeningStatusAndEmptyDragFiles)
 {

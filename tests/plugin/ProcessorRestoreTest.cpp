@@ -3,6 +3,7 @@
 #include "SlowRestore.h"
 
 #include "plugin/QuorelleProcessor.h"
+#include "support/AudioFixtures.h"
 
 using namespace quorelle;
 using namespace quorelle::test;
@@ -155,4 +156,52 @@ TEST_F (ProcessorRestoreTest, RoundTripBetweenTwoInstances)
     EXPECT_EQ (second.settings.channel[2], 9);
     EXPECT_NEAR (second.parameters.getRawParameterValue ("groove.adherence")->load(), 0.4f, 1e-6f);
     EXPECT_EQ (second.controller.serializedState(), first.controller.serializedState());
+}
+
+// Preview samples are not stored with the session: an audio source whose file
+// is where it was auditions after the project reopens as it did before, in the
+// restored state and in its undo step, and the audio thread is given its audio.
+TEST_F (ProcessorRestoreTest, AnAvailableAudioSourceAuditionsAfterAReopenAsBefore)
+{
+    const auto audio = folder.write ("clicks.wav", wavBytes (clickTrack (120.0, 6.0, 44100.0)));
+    const auto midi = fixtureFile();
+    QuorelleProcessor first;
+    auto revision = first.controller.currentRevision();
+    first.controller.importFiles ({ audio.getFullPathName(), midi.getFullPathName() }, 0.0, false);
+    const auto imported = settled (first, revision + 1);
+    ASSERT_EQ (imported.state->sources.size(), 2u) << imported.detail;
+    revision = first.controller.currentRevision();
+    Intent intent;
+    intent.voices = 2;
+    first.controller.generate (intent, Operation::Generate, -1);
+    const auto generated = settled (first, revision + 1);
+    ASSERT_TRUE (generated.state->hasResult) << generated.detail;
+    const auto& saved = generated.state->sources[0];
+    ASSERT_EQ (saved.kind, "Audio");
+    ASSERT_FALSE (saved.previewSamples.empty());
+
+    QuorelleProcessor reopened;
+    revision = reopened.controller.currentRevision();
+    setState (reopened, stateOf (first));
+    const auto restored = settled (reopened, revision + 1);
+    ASSERT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+    ASSERT_EQ (restored.state->sources.size(), 2u);
+    for (const auto& source : restored.state->sources)
+        EXPECT_TRUE (source.available) << source.name;
+    EXPECT_EQ (restored.state->sources[0].previewSamples, saved.previewSamples);
+    EXPECT_EQ (restored.state->sources[0].previewSampleRate, saved.previewSampleRate);
+    EXPECT_TRUE (restored.state->sources[1].previewSamples.empty());
+
+    PlaybackReader reader;
+    ASSERT_TRUE (reader.claimSourceAudio (reopened.exchange));
+    const auto* slot = reader.sourceAudio (reopened.exchange);
+    ASSERT_EQ (slot->count, static_cast<int> (saved.previewSamples.size()));
+    EXPECT_TRUE (std::equal (saved.previewSamples.begin(), saved.previewSamples.end(), slot->samples.get()));
+
+    revision = reopened.controller.currentRevision();
+    reopened.controller.undo (false);
+    const auto undone = settled (reopened, revision + 1);
+    ASSERT_EQ (undone.status, "Undo restored.") << undone.detail;
+    EXPECT_FALSE (undone.state->hasResult);
+    EXPECT_EQ (undone.state->sources[0].previewSamples, saved.previewSamples);
 }

@@ -2,10 +2,10 @@
 
 #include "HostStateBlocks.h"
 #include "RestoreFixture.h"
-#include "SlowRestore.h"
 
 #include "plugin/QuorelleProcessor.h"
 
+#include <atomic>
 #include <thread>
 
 using namespace quorelle;
@@ -13,6 +13,8 @@ using namespace quorelle::test;
 
 namespace
 {
+constexpr auto waitLimit = std::chrono::seconds (60);
+
 juce::MemoryBlock hostState (QuorelleProcessor& processor, const juce::MemoryBlock& envelope, int scale)
 {
     auto saved = savedStateOf (processor);
@@ -44,12 +46,30 @@ const void* controllerMutexOf (QuorelleProcessor& processor)
     return found;
 }
 
-// Waits, with a deadline, until the controller's revision has moved past
-// `revision`; false when it did not.
-bool revisionMovesPast (QuorelleProcessor& processor, std::uint64_t revision)
+// How often a host's set of `block` locks the controller's mutex, counted on an
+// instance of its own. The set's post is the last of them: what the set does
+// before it (holding the block, say) comes before that lock.
+int controllerLocksOfASet (const juce::MemoryBlock& block)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-    while (processor.controller.currentRevision() == revision)
+    QuorelleProcessor scratch;
+    const auto* mutex = controllerMutexOf (scratch);
+    int locks = 0;
+    armLockHook (
+        [&] (const void* locked)
+        {
+            locks += locked == mutex ? 1 : 0;
+            return false;
+        });
+    setState (scratch, block);
+    disarmLockHook();
+    return locks;
+}
+
+// Waits, with a deadline, until the controller has published a commit.
+bool aCommitLands (QuorelleProcessor& processor)
+{
+    const auto until = std::chrono::steady_clock::now() + waitLimit;
+    while (processor.controller.lastCommitGeneration() == 0)
     {
         if (std::chrono::steady_clock::now() > until)
             return false;
@@ -57,58 +77,86 @@ bool revisionMovesPast (QuorelleProcessor& processor, std::uint64_t revision)
     }
     return true;
 }
+
+// Lets the worker go and stops the hooks on every path out of a test, before
+// the processor (declared earlier) goes.
+struct ReleaseOnExit
+{
+    Gate& worker;
+    ~ReleaseOnExit()
+    {
+        worker.open();
+        disarmLockHookOnEveryThread();
+    }
+};
 } // namespace
 
 class HoldRaceTest : public RestoreTest
 {
 };
 
-// The host sets block B while the restore of block A still runs, and A's commit
-// lands while the host's thread is inside B's set: at the first other lock that
-// thread takes once it has reached the controller. Up to B's post A may still
-// commit; from the post on it cannot. B then fails; a save must still return B
-// byte for byte, the block the project was last given.
+// The host sets block A, then block B on another thread, and A's commit lands at
+// the last moment it still can: B's set has done everything that comes before
+// its post, which waits for the controller's lock while A commits. The worker is
+// held at the controller's lock before A's commit until then. B then fails; a
+// save must still return B byte for byte, the block the project was last given,
+// although A's commit came after B's set began.
 TEST_F (HoldRaceTest, AnEarlierRestoresCommitInsideALaterSetLeavesTheLaterBlockHeld)
 {
     importAndGenerate (fixtureFile());
-    // A reads 4 GiB before it can commit: it is surely still running when B is set.
-    const auto slow = slowToRestore (*controller().snapshot().state, folder);
-    auto damaged = controller().serializedState().toString();
+    const auto envelope = controller().serializedState();
+    auto damaged = envelope.toString();
     const auto at = damaged.indexOf ("\"sha256\":\"") + 12;
     damaged = damaged.replaceSection (at, 1, damaged[at] == 'a' ? "b" : "a");
 
     QuorelleProcessor processor;
-    const auto blockA = hostState (processor, writeSessionEnvelope (slow, {}, {}), 4);
+    const auto blockA = hostState (processor, envelope, 4);
     const auto blockB = hostState (processor, juce::MemoryBlock (damaged.toRawUTF8(), damaged.getNumBytesAsUTF8()), 6);
     const auto* controllerMutex = controllerMutexOf (processor);
     ASSERT_NE (controllerMutex, nullptr);
+    const auto setLocks = controllerLocksOfASet (blockB);
+    ASSERT_GE (setLocks, 1);
 
-    setState (processor, blockA);
-    const auto afterA = processor.controller.currentRevision();
-
-    bool reachedController = false;
-    bool landed = false;
-    armLockHook (
+    Gate workerHeld, releaseWorker;
+    const ReleaseOnExit release { releaseWorker };
+    std::atomic<bool> heldOnce { false };
+    armLockHookOnEveryThread (
         [&] (const void* mutex)
         {
-            if (mutex == controllerMutex)
-            {
-                reachedController = true;
-                return false;
-            }
-            if (! reachedController)
-                return false;
-            // Until B's post nothing but A moves the revision, and A's next move is
-            // its commit (or its failure).
-            landed = revisionMovesPast (processor, afterA);
-            return true;
+            const auto* thread = juce::Thread::getCurrentThread();
+            if (mutex != controllerMutex || thread == nullptr || thread->getThreadName() != "Quorelle worker" ||
+                heldOnce.exchange (true))
+                return;
+            workerHeld.open();
+            releaseWorker.wait();
         });
-    setState (processor, blockB);
-    disarmLockHook();
-    ASSERT_TRUE (reachedController);
-    ASSERT_TRUE (landed) << "neither A's commit nor B's post came";
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    setState (processor, blockA);
+    ASSERT_TRUE (workerHeld.waitFor (waitLimit)) << "the worker never came to the controller's lock";
+    ASSERT_EQ (processor.controller.lastCommitGeneration(), 0u);
+
+    bool landed = false;
+    std::thread hostThread (
+        [&]
+        {
+            int locks = 0;
+            armLockHook (
+                [&] (const void* mutex)
+                {
+                    if (mutex != controllerMutex || ++locks < setLocks)
+                        return false;
+                    releaseWorker.open();
+                    landed = aCommitLands (processor);
+                    return true;
+                });
+            setState (processor, blockB);
+            disarmLockHook();
+        });
+    hostThread.join();
+    ASSERT_TRUE (landed) << "A's commit did not land before B's post";
+    EXPECT_EQ (processor.settings.scaleChoice, 4); // A's options came with its commit
+
+    const auto until = std::chrono::steady_clock::now() + waitLimit;
     auto taken = processor.controller.snapshot();
     while (taken.busy && std::chrono::steady_clock::now() < until)
     {
