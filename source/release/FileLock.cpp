@@ -29,11 +29,11 @@ FileLock& FileLock::operator= (FileLock&& other) noexcept
     return *this;
 }
 
-std::optional<FileLock> acquireLockAt (const char* path) noexcept
+std::optional<FileLock> acquireLock (int folder, const char* name) noexcept
 {
     // O_CLOEXEC: a browser started from this process must not inherit the
     // descriptor, or it would hold the lock for as long as it runs.
-    const int descriptor = ::open (path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int descriptor = ::openat (folder, name, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return std::nullopt;
 
@@ -47,13 +47,6 @@ std::optional<FileLock> acquireLockAt (const char* path) noexcept
         return std::nullopt;
     }
     return FileLock (descriptor);
-}
-
-std::optional<FileLock> acquireLock (const juce::File& file)
-{
-    if (file == juce::File())
-        return std::nullopt;
-    return acquireLockAt (file.getFullPathName().toRawUTF8());
 }
 
 } // namespace miravolteks::release

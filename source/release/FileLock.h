@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <optional>
 
 namespace miravolteks::release
@@ -25,12 +23,10 @@ private:
     int descriptor;
 };
 
-// Opens (or creates, 0600) the file without following a link, refuses anything
-// but a regular file and locks it without waiting. Nothing when any step fails.
-std::optional<FileLock> acquireLock (const juce::File& file);
-
-// The same for a path already in the file system's encoding. Allocates
-// nothing, so a forked child may call it.
-std::optional<FileLock> acquireLockAt (const char* path) noexcept;
+// Opens (or creates, 0600) the file `name` in the folder of the descriptor
+// (a folder as checked, SupportFolder.h) without following a link, refuses
+// anything but a regular file and locks it without waiting. Nothing when any
+// step fails. Allocates nothing, so a forked child may call it.
+std::optional<FileLock> acquireLock (int folder, const char* name) noexcept;
 
 } // namespace miravolteks::release

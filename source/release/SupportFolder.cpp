@@ -1,43 +1,27 @@
 #include "release/SupportFolder.h"
 
-#include <cstdlib>
+#include "folders/PrivateFolder.h"
+#include "folders/UserDataFolder.h"
 
 namespace miravolteks::release
 {
-namespace
-{
-juce::String environment (const char* name)
-{
-    const char* value = std::getenv (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
-}
-
-// The same rule as the plug-in's own per-user data folder, kept here because
-// this code links nothing but JUCE. JUCE's special location ignores the XDG
-// variables; a relative XDG_DATA_HOME is invalid and falls back like an unset one.
-juce::File userDataHome()
-{
-    const auto xdgDataHome = environment ("XDG_DATA_HOME");
-    juce::File base;
-    if (juce::File::isAbsolutePath (xdgDataHome))
-        base = juce::File (xdgDataHome);
-    else
-    {
-        const auto home = environment ("HOME");
-        if (! juce::File::isAbsolutePath (home))
-            return {};
-        base = juce::File (home).getChildFile (".local").getChildFile ("share");
-    }
-    return base.isDirectory() ? base : juce::File();
-}
-} // namespace
 
 juce::File sharedSupportFolder()
 {
-    const auto base = userDataHome();
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("MIRAVOLTEKS").getChildFile ("Shared");
+    return quorelle::userDataFolder ("Shared", {});
+}
+
+quorelle::FileDescriptor prepareSharedFolder (const juce::File& sharedFolder)
+{
+    if (sharedFolder == juce::File())
+        return quorelle::FileDescriptor();
+    const auto maker = sharedFolder.getParentDirectory();
+    // The folder holds no secret, and earlier versions made it with the mode
+    // the umask gave: one that others may read is kept, one they may write is
+    // refused. A folder made here is the user's alone.
+    return quorelle::preparePrivateFolder (
+        { maker.getParentDirectory(), { maker.getFileName(), sharedFolder.getFileName() } },
+        quorelle::LastFolderRule::asOnTheWay);
 }
 
 } // namespace miravolteks::release

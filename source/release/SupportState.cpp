@@ -1,5 +1,7 @@
 #include "release/SupportState.h"
 
+#include "folders/FolderFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,32 +60,6 @@ bool readWhole (int descriptor, std::string& bytes, std::size_t limit)
     bytes.assign (buffer.data(), total);
     return true;
 }
-
-bool writeWhole (int descriptor, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size())
-    {
-        const auto count = ::write (descriptor, bytes.data() + done, bytes.size() - done);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return false;
-        done += static_cast<std::size_t> (count);
-    }
-    return true;
-}
-
-bool syncFolder (const juce::File& folder)
-{
-    const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    // Some file systems cannot sync a folder (EINVAL); the rename stands there anyway.
-    const bool synced = ::fsync (descriptor) == 0 || errno == EINVAL;
-    ::close (descriptor);
-    return synced;
-}
 } // namespace
 
 std::optional<SupportState> parseSupportState (std::string_view bytes)
@@ -123,15 +99,14 @@ std::string formatSupportState (const SupportState& state)
     return text;
 }
 
-bool readSupportState (const juce::File& folder, SupportState& state)
+bool readSupportState (int folder, SupportState& state)
 {
-    const auto path = folder.getChildFile (supportStateFileName).getFullPathName();
     // One descriptor, opened without following a link, answers every question
     // about the file: nothing can be swapped in between a check and the read.
-    // O_NONBLOCK: a FIFO planted in the file's place must not stall the message
-    // thread in open; fstat then refuses it like any other non-regular file.
-    const int descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0)
+    // It does not wait on a FIFO planted in the file's place, which fstat then
+    // refuses like any other non-regular file.
+    const auto file = quorelle::openFileIn (folder, supportStateFileName);
+    if (! file)
     {
         if (errno != ENOENT)
             return false;
@@ -143,10 +118,8 @@ bool readSupportState (const juce::File& folder, SupportState& state)
     {
     };
     std::string bytes;
-    const bool read = ::fstat (descriptor, &status) == 0 && S_ISREG (status.st_mode) &&
-                      readWhole (descriptor, bytes, maxSupportStateBytes + 1);
-    ::close (descriptor);
-    if (! read)
+    if (::fstat (file.get(), &status) != 0 || ! S_ISREG (status.st_mode) ||
+        ! readWhole (file.get(), bytes, maxSupportStateBytes + 1))
         return false;
 
     const auto parsed = parseSupportState (bytes);
@@ -156,30 +129,18 @@ bool readSupportState (const juce::File& folder, SupportState& state)
     return true;
 }
 
-bool writeSupportState (const juce::File& folder, const SupportState& state)
+bool writeSupportState (int folder, const SupportState& state)
 {
-    const auto target = folder.getChildFile (supportStateFileName).getFullPathName();
-
     struct stat status
     {
     };
-    if (::lstat (target.toRawUTF8(), &status) == 0 &&
-        (! S_ISREG (status.st_mode) || ::access (target.toRawUTF8(), W_OK) != 0))
+    if (::fstatat (folder, supportStateFileName, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (! S_ISREG (status.st_mode) || ::faccessat (folder, supportStateFileName, W_OK, 0) != 0))
         return false;
 
-    std::string temporary = (target + ".tmp-XXXXXX").toStdString();
-    const int descriptor = ::mkostemp (temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-
-    const bool written = writeWhole (descriptor, formatSupportState (state)) && ::fsync (descriptor) == 0;
-    const bool closed = ::close (descriptor) == 0;
-    if (! written || ! closed || ::rename (temporary.c_str(), target.toRawUTF8()) != 0)
-    {
-        ::unlink (temporary.c_str());
-        return false;
-    }
-    return syncFolder (folder);
+    const auto text = formatSupportState (state);
+    return quorelle::replaceFileIn (folder, supportStateFileName, text.data(), text.size(),
+                                    quorelle::ReplacementAccess::ownerOnly) == quorelle::ReplacementOutcome::replaced;
 }
 
 } // namespace miravolteks::release

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -43,13 +41,16 @@ constexpr std::size_t maxSupportStateBytes = 160;
 std::optional<SupportState> parseSupportState (std::string_view bytes);
 std::string formatSupportState (const SupportState& state);
 
-// Reads <folder>/support-v1.txt through one descriptor that does not follow a
-// link. A missing file gives the all-zero state; a link, a non-regular file,
-// an unreadable, oversized or malformed file gives false.
-bool readSupportState (const juce::File& folder, SupportState& state);
+// Reads support-v1.txt in the folder of the descriptor (a folder as checked,
+// SupportFolder.h) through one descriptor that does not follow a link. A
+// missing file gives the all-zero state; a link, a non-regular file, an
+// unreadable, oversized or malformed file gives false.
+bool readSupportState (int folder, SupportState& state);
 
-// Replaces <folder>/support-v1.txt: a temporary file in the same folder is
-// written and synced, renamed over the target, and the folder synced.
-bool writeSupportState (const juce::File& folder, const SupportState& state);
+// Replaces support-v1.txt in the folder of the descriptor: a new temporary
+// file there is written and synced, renamed over the target, and the folder
+// synced. False when any step fails, or when what has the name is not a
+// regular file this user may write.
+bool writeSupportState (int folder, const SupportState& state);
 
 } // namespace miravolteks::release

@@ -1,9 +1,19 @@
 #include "release/SupportStore.h"
 
+#include "release/SupportFolder.h"
+
 #include <algorithm>
 
 namespace miravolteks::release
 {
+
+quorelle::FileDescriptor SupportStore::checkedFolder() const
+{
+    auto checked = prepareSharedFolder (folder);
+    if (checked && afterFolderChecked)
+        afterFolderChecked();
+    return checked;
+}
 
 bool SupportStore::shouldShow (std::int64_t now)
 {
@@ -11,16 +21,17 @@ bool SupportStore::shouldShow (std::int64_t now)
         return false;
     if (folder == juce::File() || now < 1 || now > largestAcceptedTimeMs)
         return false;
-    if (! folder.createDirectory())
+    const auto shared = checkedFolder();
+    if (! shared)
         return false;
 
-    const auto stateLock = acquireLock (folder.getChildFile (supportStateLockName));
+    const auto stateLock = acquireLock (shared.get(), supportStateLockName);
     if (! stateLock)
         return false;
 
     SupportState state;
     // A clock behind the recorded time would move the schedule backwards.
-    if (! readSupportState (folder, state) || state.dismissed || now < state.lastSeen)
+    if (! readSupportState (shared.get(), state) || state.dismissed || now < state.lastSeen)
         return false;
 
     state.lastSeen = now;
@@ -29,18 +40,18 @@ bool SupportStore::shouldShow (std::int64_t now)
         state.firstSeen = now;
         state.nextDue = now + sevenDaysMs;
         state.dismissed = false;
-        writeSupportState (folder, state);
+        writeSupportState (shared.get(), state);
         return false;
     }
     if (now < state.nextDue)
     {
-        writeSupportState (folder, state);
+        writeSupportState (shared.get(), state);
         return false;
     }
 
     // Another instance showing its card holds this lock; the file stays untouched then.
-    auto lock = acquireLock (folder.getChildFile (supportVisibleLockName));
-    if (! lock || ! writeSupportState (folder, state))
+    auto lock = acquireLock (shared.get(), supportVisibleLockName);
+    if (! lock || ! writeSupportState (shared.get(), state))
         return false;
     visibleLock = std::move (lock);
     return true;
@@ -50,9 +61,12 @@ bool SupportStore::recordClose (std::int64_t now, bool forever)
 {
     if (! holdsVisibleLock())
         return false;
-    const auto stateLock = acquireLock (folder.getChildFile (supportStateLockName));
+    const auto shared = checkedFolder();
+    if (! shared)
+        return false;
+    const auto stateLock = acquireLock (shared.get(), supportStateLockName);
     SupportState state;
-    if (! stateLock || ! readSupportState (folder, state) || state.firstSeen == 0)
+    if (! stateLock || ! readSupportState (shared.get(), state) || state.firstSeen == 0)
         return false;
 
     if (state.dismissed)
@@ -65,7 +79,7 @@ bool SupportStore::recordClose (std::int64_t now, bool forever)
     }
     state.lastSeen = std::max (now, state.lastSeen);
     state.dismissed = forever;
-    return writeSupportState (folder, state);
+    return writeSupportState (shared.get(), state);
 }
 
 } // namespace miravolteks::release

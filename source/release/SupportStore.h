@@ -1,11 +1,13 @@
 #pragma once
 
+#include "folders/FileDescriptor.h"
 #include "release/FileLock.h"
 #include "release/SupportState.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace miravolteks::release
@@ -15,6 +17,9 @@ namespace miravolteks::release
 // of the state file runs under "support-state.lock"; the instance whose card is
 // visible holds "support-visible.lock" until it releases it or goes. Both are
 // taken without waiting: a busy lock postpones the card, never the thread.
+// Each visit checks the shared folder (prepareSharedFolder) and then reads,
+// writes and locks its files through the folder as checked; a folder that
+// fails the check shows no card and gets nothing written.
 class SupportStore
 {
 public:
@@ -33,9 +38,15 @@ public:
     bool holdsVisibleLock() const noexcept { return visibleLock.has_value(); }
     void releaseVisibleLock() noexcept { visibleLock.reset(); }
 
+    // Runs between the check of the folder and the first use of it.
+    void setFolderCheckedHookForTesting (std::function<void()> hook) { afterFolderChecked = std::move (hook); }
+
 private:
+    quorelle::FileDescriptor checkedFolder() const;
+
     juce::File folder;
     std::optional<FileLock> visibleLock;
+    std::function<void()> afterFolderChecked;
 };
 
 } // namespace miravolteks::release

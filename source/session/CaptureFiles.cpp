@@ -1,8 +1,9 @@
 #include "session/CaptureFiles.h"
 
-#include "session/CheckedFileReplacement.h"
-#include "session/PrivateFolder.h"
-#include "session/UserDataFolder.h"
+#include "engine/support/SourceFile.h"
+#include "folders/FolderFiles.h"
+#include "folders/PrivateFolder.h"
+#include "folders/UserDataFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -79,18 +80,19 @@ void checkCaptureRecording (const CaptureRecording& take)
                  captureRefusedMessage);
 }
 
-juce::File prepareCaptureFolder()
+CaptureFolder prepareCaptureFolder()
 {
     // The take is written here and then read back by its path: a folder that
     // anyone else could swap or read is no place for it.
     const auto place = userDataLocation ("Quorelle", "Captures");
-    require (place.base != juce::File() && preparePrivateFolder (place), "Cannot create local capture folder.");
-    return place.folder();
+    auto descriptor = preparePrivateFolder (place);
+    require (place.base != juce::File() && descriptor, "Cannot create local capture folder.");
+    return { place.folder(), std::move (descriptor) };
 }
 
-juce::File newCaptureFile (const juce::File& folder, bool midiRouting)
+juce::String newCaptureFileName (bool midiRouting)
 {
-    return folder.getChildFile ("Quorelle_capture_" + juce::Uuid().toString() + (midiRouting ? ".mid" : ".wav"));
+    return "Quorelle_capture_" + juce::Uuid().toString() + (midiRouting ? ".mid" : ".wav");
 }
 
 juce::MidiFile buildCaptureMidiFile (const CaptureRecording& take)
@@ -135,43 +137,51 @@ juce::MidiFile buildCaptureMidiFile (const CaptureRecording& take)
     return file;
 }
 
-void writeCaptureFile (const CaptureRecording& take, const juce::File& target)
+juce::String writeCaptureFile (const CaptureRecording& take, int folder, const juce::String& name)
 {
     const auto bytes = take.midiRouting ? midiBytes (take) : wavBytes (take);
     const char* const cannotSave = take.midiRouting ? "Cannot save MIDI capture." : "Cannot save WAV capture.";
     const char* const writeFailed = take.midiRouting ? "Cannot save MIDI capture." : "WAV capture write failed.";
     // A take is the user's own recording: nobody else may read it.
-    switch (replaceFileContent (target, bytes.getData(), bytes.getSize(), ReplacementAccess::ownerOnly))
+    switch (replaceFileIn (folder, name, bytes.getData(), bytes.getSize(), ReplacementAccess::ownerOnly))
     {
     case ReplacementOutcome::replaced:
-        return;
+        return contentHash (bytes);
     case ReplacementOutcome::cannotOpen:
         throw std::runtime_error (cannotSave);
     case ReplacementOutcome::writeFailed:
     case ReplacementOutcome::flushFailed:
         throw std::runtime_error (writeFailed);
     case ReplacementOutcome::renameFailed:
+    case ReplacementOutcome::folderSyncFailed:
         break;
     }
     throw std::runtime_error ("Cannot commit local capture.");
 }
 
-juce::File storeCapture (const CaptureRecording& take)
+StoredCapture storeCapture (const CaptureRecording& take, const std::function<void()>& afterFolderChecked)
 {
     checkCaptureRecording (take);
-    const auto target = newCaptureFile (prepareCaptureFolder(), take.midiRouting);
-    writeCaptureFile (take, target);
-    return target;
+    const auto folder = prepareCaptureFolder();
+    if (afterFolderChecked)
+        afterFolderChecked();
+    const auto name = newCaptureFileName (take.midiRouting);
+    const auto hash = writeCaptureFile (take, folder.descriptor.get(), name);
+    return { folder.path.getChildFile (name), hash };
 }
 
-SessionState capturedSession (const SessionState& committed, const juce::File& stored, double bpm, double hostBpm,
+SessionState capturedSession (const SessionState& committed, const StoredCapture& stored, double bpm, double hostBpm,
                               const CancelTest& isCancelled, const SessionEngine& engine, const ParallelFor& parallel)
 {
     SessionState next;
     next.tempoOverride = hostBpm >= minCaptureBpm ? 0.0 : bpm;
     next.tonicOverride = committed.sources.empty() ? committed.tonicOverride : -1;
 
-    auto source = engine.importSource (stored, bpm, isCancelled, parallel);
+    auto source = engine.importSource (stored.file, bpm, isCancelled, parallel);
+    // The import opens the take by its path again and hashes the very bytes it
+    // reads: a folder on that path swapped since the write shows here as other
+    // bytes and is refused; the take stays where it was written.
+    require (source.hash == stored.hash, "Cannot commit local capture.");
     source.hostTempo = hostBpm;
     next.sources.push_back (std::move (source));
     next.analysis = engine.analyse (next.sources, next.tempoOverride, next.tonicOverride);

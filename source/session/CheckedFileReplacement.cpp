@@ -2,21 +2,14 @@
 
 #include "engine/output/FileReplacement.h"
 
-#include <sys/stat.h>
-
 namespace quorelle
 {
 
-ReplacementOutcome replaceFileContent (const juce::File& target, const void* data, std::size_t size,
-                                       ReplacementAccess access)
+ReplacementOutcome replaceFileContent (const juce::File& target, const void* data, std::size_t size)
 {
     FileReplacement replacement (target);
     auto* stream = replacement.stream();
     if (stream == nullptr)
-        return ReplacementOutcome::cannotOpen;
-    constexpr mode_t ownerOnlyMode = 0600;
-    if (access == ReplacementAccess::ownerOnly &&
-        ::chmod (replacement.temporaryFile().getFullPathName().toRawUTF8(), ownerOnlyMode) != 0)
         return ReplacementOutcome::cannotOpen;
     // A buffered write can report success before the bytes reach the disk; the
     // stream's status after the flush covers those.

@@ -3,7 +3,7 @@
 #include "engine/compose/CompositionId.h"
 #include "engine/output/MidiWriter.h"
 #include "engine/support/Checks.h"
-#include "session/CheckedFileReplacement.h"
+#include "folders/FolderFiles.h"
 #include "session/DragCacheFolder.h"
 #include "session/DragCacheSweep.h"
 
@@ -75,38 +75,34 @@ std::vector<juce::MemoryBlock> dragFileBytes (const SessionState& state, int voi
     return files;
 }
 
-// True when `file` is a regular file of ours (not a symlink, not a device or
-// pipe, which could block or change under us) holding exactly `expected`.
-bool holdsExactly (const juce::File& file, const juce::MemoryBlock& expected)
+// True when `name` in the folder is a regular file of ours (not a symlink,
+// not a device or pipe, which could block or change under us) holding exactly
+// `expected`.
+bool holdsExactly (int folder, const juce::String& name, const juce::MemoryBlock& expected)
 {
-    const int descriptor =
-        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0)
+    const auto file = openFileIn (folder, name);
+    if (! file)
         return false;
 
-    bool same = false;
     struct stat info {};
-    if (::fstat (descriptor, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
-        && static_cast<std::size_t> (info.st_size) == expected.getSize())
+    if (::fstat (file.get(), &info) != 0 || ! S_ISREG (info.st_mode) || info.st_uid != ::geteuid() ||
+        static_cast<std::size_t> (info.st_size) != expected.getSize())
+        return false;
+    std::vector<char> actual (expected.getSize());
+    std::size_t got = 0;
+    while (got < actual.size())
     {
-        std::vector<char> actual (expected.getSize());
-        std::size_t got = 0;
-        while (got < actual.size())
-        {
-            const auto n = ::read (descriptor, actual.data() + got, actual.size() - got);
-            if (n <= 0)
-                break;
-            got += static_cast<std::size_t> (n);
-        }
-        same = got == actual.size() && std::memcmp (actual.data(), expected.getData(), actual.size()) == 0;
+        const auto n = ::read (file.get(), actual.data() + got, actual.size() - got);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t> (n);
     }
-    ::close (descriptor);
-    return same;
+    return got == actual.size() && std::memcmp (actual.data(), expected.getData(), actual.size()) == 0;
 }
 
-void writeDragFile (const juce::File& file, const juce::MemoryBlock& bytes)
+void writeDragFile (int folder, const juce::String& name, const juce::MemoryBlock& bytes)
 {
-    switch (replaceFileContent (file, bytes.getData(), bytes.getSize()))
+    switch (replaceFileIn (folder, name, bytes.getData(), bytes.getSize()))
     {
     case ReplacementOutcome::replaced:
         return;
@@ -115,11 +111,38 @@ void writeDragFile (const juce::File& file, const juce::MemoryBlock& bytes)
     case ReplacementOutcome::writeFailed:
         throw std::runtime_error ("MIDI serialization failed.");
     case ReplacementOutcome::flushFailed:
+    case ReplacementOutcome::folderSyncFailed:
         throw std::runtime_error ("MIDI could not be flushed.");
     case ReplacementOutcome::renameFailed:
         break;
     }
     throw std::runtime_error ("Could not replace the MIDI destination.");
+}
+
+// The refresh in a cache folder already checked: `folder` names it for the
+// drag, `descriptor` is the folder as checked, which every file is read and
+// written through.
+std::optional<DragFiles> refreshCheckedFolder (const SessionState& state, const juce::File& folder, int descriptor,
+                                               const std::function<bool()>& isStale, std::time_t now)
+{
+    DragFiles files;
+    sweepDragCache (descriptor, now);
+    if (! hasVerifiedCompositionId (state))
+        return files;
+
+    const int voices = juce::jlimit (0, roleCount, state.composition.voiceCount);
+    const auto allBytes = dragFileBytes (state, voices);
+    for (int role = allRoles; role < voices; ++role)
+    {
+        if (isStale && isStale())
+            return std::nullopt;
+        const auto name = dragCacheFileName (state.composition.id, role);
+        const auto& bytes = allBytes[static_cast<std::size_t> (role + 1)];
+        if (! holdsExactly (descriptor, name, bytes))
+            writeDragFile (descriptor, name, bytes);
+        files[static_cast<std::size_t> (role + 1)] = folder.getChildFile (name);
+    }
+    return files;
 }
 } // namespace
 
@@ -141,38 +164,20 @@ bool hasVerifiedCompositionId (const SessionState& state)
 std::optional<DragFiles> refreshDragCache (const SessionState& state, const juce::File& folder,
                                            const std::function<bool()>& isStale, std::time_t now)
 {
-    DragFiles files;
     if (! state.hasResult)
-        return files;
-
-    prepareDragCacheFolder (folder);
-    sweepDragCache (folder, now);
-    if (! hasVerifiedCompositionId (state))
-        return files;
-
-    const int voices = juce::jlimit (0, roleCount, state.composition.voiceCount);
-    const auto allBytes = dragFileBytes (state, voices);
-    for (int role = allRoles; role < voices; ++role)
-    {
-        if (isStale && isStale())
-            return std::nullopt;
-        const auto file = folder.getChildFile (dragCacheFileName (state.composition.id, role));
-        const auto& bytes = allBytes[static_cast<std::size_t> (role + 1)];
-        if (! holdsExactly (file, bytes))
-            writeDragFile (file, bytes);
-        files[static_cast<std::size_t> (role + 1)] = file;
-    }
-    return files;
+        return DragFiles {};
+    const auto descriptor = prepareDragCacheFolder (folder);
+    return refreshCheckedFolder (state, folder, descriptor.get(), isStale, now);
 }
 
 std::optional<DragFiles> refreshDragCache (const SessionState& state, const std::function<bool()>& isStale)
 {
-    // Every folder the cache's path makes below the user's base is checked
-    // first; the refresh then checks the cache folder itself again.
+    if (! state.hasResult)
+        return DragFiles {};
+    // Every folder the cache's path makes below the user's base is checked.
     const auto place = dragCacheLocation();
-    if (state.hasResult)
-        prepareDragCacheFolder (place);
-    return refreshDragCache (state, place.folder(), isStale, std::time (nullptr));
+    const auto descriptor = prepareDragCacheFolder (place);
+    return refreshCheckedFolder (state, place.folder(), descriptor.get(), isStale, std::time (nullptr));
 }
 
 } // namespace quorelle

@@ -29,7 +29,9 @@ bool hasVerifiedCompositionId (const SessionState& state);
 // directory."), sweeps files of older results, then for the whole set and each
 // role in use makes sure the named file holds exactly what the MIDI writer
 // writes now, writing it (through a temporary file) only when it does not.
-// Asks `isStale` before each file and returns nothing once it holds. Without a
+// Every file is read and written through the descriptor of the folder as
+// checked, never by its path. Asks `isStale` before each file (after the
+// check) and returns nothing once it holds. Without a
 // result, or with an id that fails the check, no file is written and every
 // slot is empty. Writer failures throw the MIDI writer's messages; files
 // already written stay.

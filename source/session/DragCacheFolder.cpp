@@ -1,7 +1,7 @@
 #include "session/DragCacheFolder.h"
 
 #include "engine/support/Checks.h"
-#include "session/UserDataFolder.h"
+#include "folders/UserDataFolder.h"
 
 namespace quorelle
 {
@@ -29,15 +29,17 @@ juce::File dragCacheFolder()
     return dragCacheLocation().folder();
 }
 
-void prepareDragCacheFolder (const FolderBelowBase& place)
+FileDescriptor prepareDragCacheFolder (const FolderBelowBase& place)
 {
-    require (preparePrivateFolder (place), dragCachePrepareMessage);
+    auto descriptor = preparePrivateFolder (place);
+    require (static_cast<bool> (descriptor), dragCachePrepareMessage);
+    return descriptor;
 }
 
-void prepareDragCacheFolder (const juce::File& folder)
+FileDescriptor prepareDragCacheFolder (const juce::File& folder)
 {
     require (folder != juce::File(), dragCachePrepareMessage);
-    prepareDragCacheFolder (FolderBelowBase { folder.getParentDirectory(), { folder.getFileName() } });
+    return prepareDragCacheFolder (FolderBelowBase { folder.getParentDirectory(), { folder.getFileName() } });
 }
 
 } // namespace quorelle

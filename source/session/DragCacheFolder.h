@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/PrivateFolder.h"
+#include "folders/PrivateFolder.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,11 +22,12 @@ juce::File dragCacheFolder();
 
 // Creates the cache folder (and what is missing on the way) with mode 0700 and
 // checks every folder below the base: a real directory (not a symlink) owned
-// by this user, and the cache folder itself with mode 0700 exactly. Throws
-// dragCachePrepareMessage otherwise.
-void prepareDragCacheFolder (const FolderBelowBase& place);
+// by this user, and the cache folder itself with mode 0700 exactly. Returns
+// the descriptor of the cache folder as checked, through which its files are
+// read and written. Throws dragCachePrepareMessage otherwise.
+FileDescriptor prepareDragCacheFolder (const FolderBelowBase& place);
 
 // The same for a folder whose parent is taken as its base.
-void prepareDragCacheFolder (const juce::File& folder);
+FileDescriptor prepareDragCacheFolder (const juce::File& folder);
 
 } // namespace quorelle

@@ -47,17 +47,17 @@ bool isDragCacheFileName (const juce::String& fileName)
     return hasDragCacheShape (utf8);
 }
 
-void sweepDragCache (const juce::File& folder, std::time_t now)
+void sweepDragCache (int folder, std::time_t now)
 {
-    const int folderDescriptor =
-        ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folderDescriptor < 0)
+    // The listing gets a descriptor of its own on the same folder ("." in it),
+    // with its own read position, which fdopendir then owns.
+    const int listing = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return;
-    // fdopendir owns the descriptor from here on.
-    std::unique_ptr<DIR, DirectoryCloser> directory (::fdopendir (folderDescriptor));
+    std::unique_ptr<DIR, DirectoryCloser> directory (::fdopendir (listing));
     if (directory == nullptr)
     {
-        ::close (folderDescriptor);
+        ::close (listing);
         return;
     }
 
@@ -66,11 +66,11 @@ void sweepDragCache (const juce::File& folder, std::time_t now)
         if (! hasDragCacheShape (entry->d_name))
             continue;
         struct stat info {};
-        if (::fstatat (folderDescriptor, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat (folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool expired = S_ISREG (info.st_mode) && now - info.st_mtime > dragCacheKeepSeconds;
         if (S_ISLNK (info.st_mode) || expired)
-            ::unlinkat (folderDescriptor, entry->d_name, 0);
+            ::unlinkat (folder, entry->d_name, 0);
     }
 }
 

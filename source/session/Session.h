@@ -4,6 +4,7 @@
 // and link quorelle_session.
 
 #include "engine/Engine.h"
+#include "folders/UserDataFolder.h"
 
 #include "session/Base64Text.h"
 #include "session/CaptureFiles.h"
@@ -15,4 +16,3 @@
 #include "session/SessionJsonReader.h"
 #include "session/SessionJsonWriter.h"
 #include "session/StoredSourcePath.h"
-#include "session/UserDataFolder.h"

@@ -2,7 +2,7 @@
 
 #include "engine/support/Sha256.h"
 #include "engine/support/SourceFile.h"
-#include "session/FileDescriptor.h"
+#include "folders/FileDescriptor.h"
 #include "session/StoredSourcePath.h"
 
 #include <fcntl.h>

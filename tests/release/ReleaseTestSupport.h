@@ -1,8 +1,13 @@
 #pragma once
 
+#include "release/FileLock.h"
 #include "support/ScopedEnvironment.h"
 
+#include "folders/FileDescriptor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <fcntl.h>
 
 #include <cstdlib>
 #include <optional>
@@ -51,5 +56,19 @@ public:
 
 // The shared environment guard of the tests.
 using quorelle::test::ScopedEnvironment;
+
+// The folder opened as it is, for tests that read, write or lock its files
+// themselves (the store checks its folder first).
+inline quorelle::FileDescriptor openFolder (const juce::File& folder)
+{
+    return quorelle::FileDescriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+// The lock on `file` as another instance would take it.
+inline std::optional<FileLock> lockFile (const juce::File& file)
+{
+    const auto folder = openFolder (file.getParentDirectory());
+    return acquireLock (folder.get(), file.getFileName().toRawUTF8());
+}
 
 } // namespace miravolteks::release::test

@@ -52,7 +52,7 @@ protected:
     SupportState state() const
     {
         SupportState read;
-        EXPECT_TRUE (readSupportState (shared(), read));
+        EXPECT_TRUE (readSupportState (test::openFolder (shared()).get(), read));
         return read;
     }
 
@@ -71,7 +71,10 @@ protected:
         editor.setVisible (true);
     }
 
-    bool visibleLockIsFree() const { return acquireLock (shared().getChildFile ("support-visible.lock")).has_value(); }
+    bool visibleLockIsFree() const
+    {
+        return test::lockFile (shared().getChildFile ("support-visible.lock")).has_value();
+    }
 
     const ScratchFolder home;
     const test::ScopedEnvironment homeVariable { "HOME", home.path().getFullPathName().toStdString() };
@@ -146,7 +149,7 @@ TEST_F (ReminderTest, DontShowAgainEndsItAndAFailedSaveKeepsTheCard)
     ASSERT_TRUE (reminder.isVisible());
 
     {
-        const auto busy = acquireLock (shared().getChildFile ("support-state.lock"));
+        const auto busy = test::lockFile (shared().getChildFile ("support-state.lock"));
         ASSERT_TRUE (busy);
         reminder.neverButtonForTesting().onClick();
         EXPECT_EQ (reminder.neverButtonForTesting().getButtonText(), "Could not save");

@@ -1,4 +1,5 @@
 #include "release/SupportState.h"
+#include "ReleaseTestSupport.h"
 
 #include "support/ScratchFolder.h"
 
@@ -76,7 +77,7 @@ TEST (SupportStateFile, AMissingFileMeansNeverRun)
 {
     const ScratchFolder folder;
     SupportState state { 9, 9, 9, true };
-    EXPECT_TRUE (readSupportState (folder.path(), state));
+    EXPECT_TRUE (readSupportState (test::openFolder (folder.path()).get(), state));
     EXPECT_EQ (state, SupportState {});
 }
 
@@ -84,19 +85,19 @@ TEST (SupportStateFile, WritesByReplacingTheFileAndReadsItBack)
 {
     const ScratchFolder folder;
     const SupportState first { 100, 200, 150, false };
-    ASSERT_TRUE (writeSupportState (folder.path(), first));
+    ASSERT_TRUE (writeSupportState (test::openFolder (folder.path()).get(), first));
     const auto file = folder.path().getChildFile ("support-v1.txt");
     EXPECT_EQ (contentOf (file), juce::String ("1\n100\n200\n150\n0\n"));
     EXPECT_EQ (file.getChildFile ("..").findChildFiles (juce::File::findFiles, false).size(), 1)
         << "no temporary file is left";
 
     const SupportState second { 100, 900, 800, true };
-    ASSERT_TRUE (writeSupportState (folder.path(), second));
+    ASSERT_TRUE (writeSupportState (test::openFolder (folder.path()).get(), second));
     SupportState read;
-    ASSERT_TRUE (readSupportState (folder.path(), read));
+    ASSERT_TRUE (readSupportState (test::openFolder (folder.path()).get(), read));
     EXPECT_EQ (read, second);
 
-    EXPECT_FALSE (writeSupportState (folder.path().getChildFile ("missing"), first));
+    EXPECT_FALSE (writeSupportState (test::openFolder (folder.path().getChildFile ("missing")).get(), first));
 }
 
 TEST (SupportStateFile, RefusesOversizedMalformedAndNonRegularFiles)
@@ -108,19 +109,20 @@ TEST (SupportStateFile, RefusesOversizedMalformedAndNonRegularFiles)
     {
         writeBytes (file, text);
         SupportState state;
-        EXPECT_FALSE (readSupportState (folder.path(), state)) << text.size();
+        EXPECT_FALSE (readSupportState (test::openFolder (folder.path()).get(), state)) << text.size();
     }
 
     file.deleteFile();
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
     SupportState fromFifo;
-    EXPECT_FALSE (readSupportState (folder.path(), fromFifo)) << "a FIFO is refused at once, not waited on";
+    EXPECT_FALSE (readSupportState (test::openFolder (folder.path()).get(), fromFifo))
+        << "a FIFO is refused at once, not waited on";
 
     file.deleteFile();
     ASSERT_TRUE (file.createDirectory());
     SupportState state;
-    EXPECT_FALSE (readSupportState (folder.path(), state)) << "a folder in the file's place";
-    EXPECT_FALSE (writeSupportState (folder.path(), SupportState { 1, 1, 1, false }));
+    EXPECT_FALSE (readSupportState (test::openFolder (folder.path()).get(), state)) << "a folder in the file's place";
+    EXPECT_FALSE (writeSupportState (test::openFolder (folder.path()).get(), SupportState { 1, 1, 1, false }));
     EXPECT_TRUE (file.isDirectory());
 }
 
@@ -133,8 +135,8 @@ TEST (SupportStateFile, RefusesALinkAndWritesNothingThroughIt)
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
 
     SupportState state;
-    EXPECT_FALSE (readSupportState (folder.path(), state));
-    EXPECT_FALSE (writeSupportState (folder.path(), SupportState { 7, 7, 7, true }));
+    EXPECT_FALSE (readSupportState (test::openFolder (folder.path()).get(), state));
+    EXPECT_FALSE (writeSupportState (test::openFolder (folder.path()).get(), SupportState { 7, 7, 7, true }));
     EXPECT_TRUE (file.isSymbolicLink());
     EXPECT_EQ (contentOf (target), juce::String ("1\n5\n5\n5\n0\n"));
 }

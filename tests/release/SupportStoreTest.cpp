@@ -1,4 +1,5 @@
 #include "release/SupportStore.h"
+#include "ReleaseTestSupport.h"
 #include "release/FileLock.h"
 
 #include "support/ScratchFolder.h"
@@ -42,17 +43,17 @@ protected:
     SupportState state() const
     {
         SupportState read;
-        EXPECT_TRUE (readSupportState (shared, read));
+        EXPECT_TRUE (readSupportState (test::openFolder (shared).get(), read));
         return read;
     }
 
     // Whether a child process, another instance in another host, could take the visible lock.
     bool childTakesVisibleLock() const
     {
-        const std::string path = visibleLockFile().getFullPathName().toStdString();
+        const auto folder = test::openFolder (shared);
         const pid_t child = ::fork();
         if (child == 0)
-            ::_exit (acquireLockAt (path.c_str()) ? 0 : 1);
+            ::_exit (acquireLock (folder.get(), "support-visible.lock") ? 0 : 1);
         int status = 0;
         EXPECT_EQ (::waitpid (child, &status, 0), child);
         EXPECT_TRUE (WIFEXITED (status));
@@ -101,7 +102,7 @@ TEST_F (SupportStoreTest, WhenDueOneInstanceShowsAndHoldsTheVisibleLock)
     const int other = ::open (visibleLockFile().getFullPathName().toRawUTF8(), O_RDONLY);
     ASSERT_GE (other, 0);
     ::close (other);
-    EXPECT_FALSE (acquireLock (visibleLockFile()));
+    EXPECT_FALSE (test::lockFile (visibleLockFile()));
     EXPECT_FALSE (childTakesVisibleLock());
 
     first.releaseVisibleLock();
@@ -116,7 +117,7 @@ TEST_F (SupportStoreTest, ABusyStateLockOrABackwardClockChangesNothing)
     const auto recorded = content();
 
     {
-        const auto held = acquireLock (shared.getChildFile ("support-state.lock"));
+        const auto held = test::lockFile (shared.getChildFile ("support-state.lock"));
         ASSERT_TRUE (held);
         SupportStore store (shared);
         EXPECT_FALSE (store.shouldShow (dueMs + 200));
@@ -184,29 +185,29 @@ TEST_F (SupportStoreTest, LocksRefuseLinksAndFolders)
     const auto target = scratch.path().getChildFile ("lock-target");
     ASSERT_TRUE (target.create());
     ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), visibleLockFile().getFullPathName().toRawUTF8()), 0);
-    EXPECT_FALSE (acquireLock (visibleLockFile()));
+    EXPECT_FALSE (test::lockFile (visibleLockFile()));
 
     const auto folderLock = shared.getChildFile ("support-state.lock");
     ASSERT_TRUE (folderLock.createDirectory());
-    EXPECT_FALSE (acquireLock (folderLock));
+    EXPECT_FALSE (test::lockFile (folderLock));
     EXPECT_FALSE (SupportStore (shared).shouldShow (startMs)) << "no state lock, no first run";
     EXPECT_FALSE (stateFile().exists());
 
-    EXPECT_FALSE (acquireLock (juce::File()));
+    EXPECT_FALSE (acquireLock (-1, "support-visible.lock"));
 }
 
 TEST_F (SupportStoreTest, ALockMovesAndIsReleasedOnce)
 {
     ASSERT_TRUE (shared.createDirectory());
-    auto lock = acquireLock (visibleLockFile());
+    auto lock = test::lockFile (visibleLockFile());
     ASSERT_TRUE (lock);
     auto moved = std::move (*lock);
     lock.reset(); // the moved-from lock holds nothing
-    EXPECT_FALSE (acquireLock (visibleLockFile()));
+    EXPECT_FALSE (test::lockFile (visibleLockFile()));
     {
         const FileLock gone (std::move (moved));
     }
-    EXPECT_TRUE (acquireLock (visibleLockFile()));
+    EXPECT_TRUE (test::lockFile (visibleLockFile()));
 }
 
 TEST_F (SupportStoreTest, ClosingPostponesBySevenDaysOrDismissesForGood)

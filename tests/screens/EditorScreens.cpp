@@ -8,6 +8,7 @@
 #include "support/WorkspaceSessions.h"
 
 #include "release/Reminder.h"
+#include "release/SupportFolder.h"
 #include "release/SupportState.h"
 #include "ui/editor/QuorelleEditor.h"
 #include "ui/help/HelpOverlay.h"
@@ -59,7 +60,8 @@ std::unique_ptr<juce::Component> dueReminder (QuorelleEditor& editor, const Scra
     constexpr std::int64_t nowMs = firstSeenMs + sevenDaysMs + 86'400'000;
     const auto shared = files.path().getChildFile ("Shared");
     if (! shared.createDirectory() ||
-        ! writeSupportState (shared, { firstSeenMs, firstSeenMs + sevenDaysMs, firstSeenMs, false }))
+        ! writeSupportState (prepareSharedFolder (shared).get(),
+                             { firstSeenMs, firstSeenMs + sevenDaysMs, firstSeenMs, false }))
         throw std::runtime_error ("cannot plant the support schedule");
 
     auto reminder = std::make_unique<Reminder> (

@@ -66,7 +66,7 @@ TEST_F (CaptureFiles, AMidiTakePlacesMessagesOnTheTicksTheirTimesReach)
                                   at (juce::MidiMessage::noteOff (1, 60), 1.0),
                                   at (juce::MidiMessage::controllerEvent (2, 1, 64), 1.25) },
                                 2.0);
-    const auto file = storeCapture (take);
+    const auto file = storeCapture (take).file;
 
     EXPECT_EQ (file.getParentDirectory(), captures);
     EXPECT_TRUE (file.getFileName().matchesWildcard ("Quorelle_capture_*.mid", false)) << file.getFileName();
@@ -97,7 +97,7 @@ TEST_F (CaptureFiles, ATempoChangeInTheTakeMovesTheLaterTicks)
     const auto take = midiTake ({ at (juce::MidiMessage::tempoMetaEvent (1000000), 1.0),
                                   at (juce::MidiMessage::noteOn (1, 62, static_cast<juce::uint8> (90)), 2.0) },
                                 3.0);
-    const auto read = test::readWithMido (storeCapture (take));
+    const auto read = test::readWithMido (storeCapture (take).file);
     const auto& track = read["tracks"][0];
     ASSERT_EQ (track["tempos"].size(), 2);
     EXPECT_EQ (asInt (track["tempos"][1][0]), 1920);
@@ -112,7 +112,7 @@ TEST_F (CaptureFiles, ANoteOnOnTheLastTickStillHasALength)
     const auto take = midiTake ({ at (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)), 0.0),
                                   at (juce::MidiMessage::noteOn (1, 64, static_cast<juce::uint8> (100)), 1.0) },
                                 1.0);
-    const auto file = storeCapture (take);
+    const auto file = storeCapture (take).file;
     const auto read = test::readWithMido (file);
     const auto& notes = read["tracks"][0]["notes"];
     ASSERT_EQ (notes.size(), 2);
@@ -128,7 +128,7 @@ TEST_F (CaptureFiles, ANoteOnOnTheLastTickStillHasALength)
 TEST_F (CaptureFiles, AnAudioTakeIsAMono24BitWavAtItsRate)
 {
     const auto take = audioTake (4410, 44100.0);
-    const auto file = storeCapture (take);
+    const auto file = storeCapture (take).file;
     EXPECT_TRUE (file.getFileName().matchesWildcard ("Quorelle_capture_*.wav", false));
 
     juce::WavAudioFormat format;
@@ -215,26 +215,27 @@ TEST_F (CaptureFiles, FailsWithoutAFolderToStoreIn)
 
 TEST_F (CaptureFiles, TheSessionOfATakeKeepsTheHostTempoAndTheCentreOfAnEmptySession)
 {
-    const auto file = storeCapture (
-        midiTake ({ at (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)), 0.0),
-                    at (juce::MidiMessage::noteOff (1, 60), 0.5), at (juce::MidiMessage::noteOn (1, 67, static_cast<juce::uint8> (100)), 1.0),
-                    at (juce::MidiMessage::noteOff (1, 67), 1.5) },
-                  8.0, 100.0));
+    const auto stored =
+        storeCapture (midiTake ({ at (juce::MidiMessage::noteOn (1, 60, static_cast<juce::uint8> (100)), 0.0),
+                                  at (juce::MidiMessage::noteOff (1, 60), 0.5),
+                                  at (juce::MidiMessage::noteOn (1, 67, static_cast<juce::uint8> (100)), 1.0),
+                                  at (juce::MidiMessage::noteOff (1, 67), 1.5) },
+                                8.0, 100.0));
 
     SessionState empty;
     empty.tonicOverride = 9;
-    const auto withoutHost = capturedSession (empty, file, 100.0, 0.0, {}, SessionEngine::standard());
+    const auto withoutHost = capturedSession (empty, stored, 100.0, 0.0, {}, SessionEngine::standard());
     EXPECT_EQ (withoutHost.tempoOverride, 100.0) << "no host tempo: the capture tempo is the correction";
     EXPECT_EQ (withoutHost.tonicOverride, 9) << "the centre of a session without sources is kept";
     ASSERT_EQ (withoutHost.sources.size(), 1u);
-    EXPECT_EQ (withoutHost.sources[0].path, file.getFullPathName());
+    EXPECT_EQ (withoutHost.sources[0].path, stored.file.getFullPathName());
     EXPECT_EQ (withoutHost.sources[0].hostTempo, 0.0);
     EXPECT_FALSE (withoutHost.hasResult);
     EXPECT_FALSE (withoutHost.analysis.hash.isEmpty());
 
     SessionState withSources = withoutHost;
     withSources.tonicOverride = 4;
-    const auto withHost = capturedSession (withSources, file, 100.0, 120.0, {}, SessionEngine::standard());
+    const auto withHost = capturedSession (withSources, stored, 100.0, 120.0, {}, SessionEngine::standard());
     EXPECT_EQ (withHost.tempoOverride, 0.0) << "the host gave a tempo: automatic";
     EXPECT_EQ (withHost.tonicOverride, -1) << "a capture replaces a session with sources whole";
     EXPECT_EQ (withHost.sources[0].hostTempo, 120.0);

@@ -199,7 +199,8 @@ TEST (DragCacheSweep, DeletesOnlyExpiredFilesOfTheExactShape)
     ASSERT_TRUE (nested.replaceWithText ("x"));
     setAge (nested, now, 8 * day);
 
-    sweepDragCache (folder, now);
+    const FileDescriptor descriptor (::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    sweepDragCache (descriptor.get(), now);
 
     for (const auto& c : cases)
         EXPECT_EQ (! folder.getChildFile (c.name).existsAsFile(), c.deleted) << c.name;

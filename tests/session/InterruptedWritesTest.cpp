@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -116,6 +117,8 @@ class InterruptedWrites : public ::testing::Test
 {
 protected:
     test::ScratchFolder scratch;
+    // The scratch folder as the capture writer takes its folder: by descriptor.
+    FileDescriptor folder { ::open (scratch.path().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     juce::File target (const char* name) const { return scratch.path().getChildFile (name); }
 };
 
@@ -134,15 +137,16 @@ TEST_F (InterruptedWrites, AFullDiskKeepsTheOldFileAndReportsTheWriter)
     const auto wav = target ("take.wav");
     ASSERT_TRUE (wav.replaceWithText (oldBytes));
     // Larger than the write buffer, so the write itself fails.
-    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (audioTake (48000, 0.5f), wav); }),
+    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (audioTake (48000, 0.5f), folder.get(), "take.wav"); }),
                "WAV capture write failed.");
-    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (audioTake (1000, 0.5f), wav); }),
+    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (audioTake (1000, 0.5f), folder.get(), "take.wav"); }),
                "WAV capture write failed.")
         << "smaller than the buffer: the flush fails";
 
     const auto mid = target ("take.mid");
     ASSERT_TRUE (mid.replaceWithText (oldBytes));
-    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (midiTake (200), mid); }), "Cannot save MIDI capture.");
+    EXPECT_EQ (failureInChild (limit, [&] { writeCaptureFile (midiTake (200), folder.get(), "take.mid"); }),
+               "Cannot save MIDI capture.");
 
     const auto cache = target ("cache");
     const auto dragName = cache.getChildFile (dragCacheFileName (session.composition.id, allRoles));
@@ -223,11 +227,11 @@ TEST_F (InterruptedWrites, AKilledWriterLeavesTheOldOrTheNewFile)
     juce::MemoryBlock expected[2];
     for (int i = 0; i < 2; ++i)
     {
-        writeCaptureFile (takes[i], take);
+        writeCaptureFile (takes[i], folder.get(), "capture.wav");
         expected[i] = bytesOf (take);
     }
     killAtRandomMoments (
-        0x5eed0002, 12, [&] (int which) { writeCaptureFile (takes[which], take); },
+        0x5eed0002, 12, [&] (int which) { writeCaptureFile (takes[which], folder.get(), "capture.wav"); },
         [&]
         {
             const auto now = bytesOf (take);

@@ -223,8 +223,8 @@ TEST (CaptureFolder, ATakeIsReadableByThisUserAlone)
     const ScopedEnvironment xdg ("XDG_DATA_HOME", pathOf (data.path()));
     const auto captures = data.path().getChildFile ("MIRAVOLTEKS/Quorelle/Captures");
     const auto previous = ::umask (0);
-    const auto wav = storeCapture (shortAudioTake());
-    const auto mid = storeCapture (shortMidiTake());
+    const auto wav = storeCapture (shortAudioTake()).file;
+    const auto mid = storeCapture (shortMidiTake()).file;
     ::umask (previous);
 
     EXPECT_EQ (modeOf (wav), 0600u);

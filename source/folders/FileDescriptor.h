@@ -11,7 +11,7 @@ namespace quorelle
 class FileDescriptor
 {
 public:
-    explicit FileDescriptor (int descriptor) : fd (descriptor) {}
+    explicit FileDescriptor (int descriptor = -1) noexcept : fd (descriptor) {}
     ~FileDescriptor()
     {
         if (fd >= 0)
@@ -19,12 +19,16 @@ public:
     }
     FileDescriptor (const FileDescriptor&) = delete;
     FileDescriptor& operator= (const FileDescriptor&) = delete;
+    FileDescriptor (FileDescriptor&& other) noexcept : fd (std::exchange (other.fd, -1)) {}
     FileDescriptor& operator= (FileDescriptor&& other) noexcept
     {
         std::swap (fd, other.fd);
         return *this;
     }
-    int get() const { return fd; }
+    int get() const noexcept { return fd; }
+    // Hands the descriptor over to the caller, who closes it.
+    int release() noexcept { return std::exchange (fd, -1); }
+    explicit operator bool() const noexcept { return fd >= 0; }
 
 private:
     int fd;

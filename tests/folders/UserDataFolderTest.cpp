@@ -1,4 +1,4 @@
-#include "session/UserDataFolder.h"
+#include "folders/UserDataFolder.h"
 #include "support/ScopedEnvironment.h"
 #include "support/ScratchFolder.h"
 

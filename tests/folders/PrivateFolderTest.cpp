@@ -1,4 +1,4 @@
-#include "session/PrivateFolder.h"
+#include "folders/PrivateFolder.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +182,7 @@ TEST (PrivateFolder, CreatesWhatIsMissingForThisUserAloneWhateverTheUmask)
         const FolderBelowBase place { scratch.path().getChildFile ("home/.cache"),
                                       { "MIRAVOLTEKS", "Quorelle", "MIDI" } };
         const auto previous = ::umask (mask);
-        const bool prepared = preparePrivateFolder (place);
+        const bool prepared = static_cast<bool> (preparePrivateFolder (place));
         ::umask (previous);
 
         ASSERT_TRUE (prepared) << "umask " << mask;

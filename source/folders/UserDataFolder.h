@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/PrivateFolder.h"
+#include "folders/PrivateFolder.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "folders/FileDescriptor.h"
+
 #include <juce_core/juce_core.h>
 
 namespace quorelle
@@ -19,14 +21,23 @@ struct FolderBelowBase
     juce::File folder() const;
 };
 
+// What the last folder of the place must be besides a real folder of ours.
+enum class LastFolderRule
+{
+    ownerOnly, // mode 0700 exactly: nobody else may read, write or enter it
+    asOnTheWay // like the folders on the way: other users may not write it
+};
+
 // Creates whatever of the path is missing (the base too, with its parents)
 // with mode 0700 whatever the umask, then checks each folder below the base
 // on the folder opened without following a symlink there, so that the folder
 // checked is the folder entered: a real directory (not a symlink) owned by
 // this user that other users may not write (the user's own group may, as a
-// umask of 002 leaves it); the last with mode 0700 exactly, so that nobody
-// else may read, write or enter it. False when any of that fails, when the
-// base is not a folder or when a name is not a single folder name.
-bool preparePrivateFolder (const FolderBelowBase& place);
+// umask of 002 leaves it); the last as `rule` says. Returns the descriptor of
+// the last folder as checked: files written and read through it (FolderFiles.h)
+// stay in that folder whatever is renamed or linked on the way later. Holds
+// nothing when any of that fails, when the base is not a folder or when a
+// name is not a single folder name.
+FileDescriptor preparePrivateFolder (const FolderBelowBase& place, LastFolderRule rule = LastFolderRule::ownerOnly);
 
 } // namespace quorelle

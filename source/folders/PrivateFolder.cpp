@@ -1,6 +1,4 @@
-#include "session/PrivateFolder.h"
-
-#include "session/FileDescriptor.h"
+#include "folders/PrivateFolder.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,15 +56,17 @@ int openOrCreateFolder (int parent, const char* name)
     return ::openat (parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool isOursAsItMustBe (int folder, bool isLast)
+bool isOursAsItMustBe (int folder, bool mustBeOwnerOnly)
 {
     struct stat info = {};
     if (::fstat (folder, &info) != 0 || ! S_ISDIR (info.st_mode) || info.st_uid != ::geteuid())
         return false;
     const auto mode = info.st_mode & permissionBits;
-    // Another user who may write a folder on the way could swap what lies
-    // below it after this check.
-    return isLast ? mode == privateFolderMode : (mode & S_IWOTH) == 0;
+    // Another user who may write a folder could swap what lies below it. The
+    // user's own group may write the folders on the way: the check holds for
+    // the descriptors opened here, so only what goes through the last one is
+    // sure to stay in the folder checked.
+    return mustBeOwnerOnly ? mode == privateFolderMode : (mode & S_IWOTH) == 0;
 }
 } // namespace
 
@@ -80,29 +80,28 @@ juce::File FolderBelowBase::folder() const
     return result;
 }
 
-bool preparePrivateFolder (const FolderBelowBase& place)
+FileDescriptor preparePrivateFolder (const FolderBelowBase& place, LastFolderRule rule)
 {
     if (place.base == juce::File() || place.names.isEmpty())
-        return false;
+        return FileDescriptor();
     for (const auto& name : place.names)
         if (! isSingleFolderName (name))
-            return false;
+            return FileDescriptor();
     if (! createBase (place.base))
-        return false;
+        return FileDescriptor();
 
     FileDescriptor current (::open (place.base.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (current.get() < 0)
-        return false;
+    if (! current)
+        return FileDescriptor();
     for (int i = 0; i < place.names.size(); ++i)
     {
         FileDescriptor next (openOrCreateFolder (current.get(), place.names[i].toRawUTF8()));
-        if (next.get() < 0)
-            return false;
-        if (! isOursAsItMustBe (next.get(), i == place.names.size() - 1))
-            return false;
+        const bool isLast = i == place.names.size() - 1;
+        if (! next || ! isOursAsItMustBe (next.get(), isLast && rule == LastFolderRule::ownerOnly))
+            return FileDescriptor();
         current = std::move (next);
     }
-    return true;
+    return current;
 }
 
 } // namespace quorelle
