@@ -339,12 +339,13 @@ std::vector<TimedHit> performance (const Case& c, std::mt19937_64& random)
     return played;
 }
 
-std::vector<float> renderCase (const Case& c)
+std::vector<float> renderCase (const Case& c, const HitFilter& keep)
 {
     std::vector<float> out (static_cast<std::size_t> (c.seconds * rateHz), 0.0f);
     std::mt19937_64 random (c.seed);
     for (const auto& played : performance (c, random))
-        render (played.hit, played.seconds, 60.0 / c.bpm, out, random);
+        if (! keep || keep (played.hit))
+            render (played.hit, played.seconds, 60.0 / c.bpm, out, random);
     float peak = 1e-9f;
     for (const auto v : out)
         peak = std::max (peak, std::abs (v));
@@ -353,7 +354,7 @@ std::vector<float> renderCase (const Case& c)
     return out;
 }
 
-quorelle::Source midiOf (const Case& c)
+quorelle::Source midiOf (const Case& c, const HitFilter& keep)
 {
     std::mt19937_64 random (c.seed);
     juce::MidiMessageSequence track;
@@ -367,6 +368,8 @@ quorelle::Source midiOf (const Case& c)
     double last = 0.0;
     for (const auto& played : performance (c, random))
     {
+        if (keep && ! keep (played.hit))
+            continue;
         const auto drum = played.hit.voice != Voice::piano && played.hit.voice != Voice::bass;
         const int drumKeys[] = { 36, 38, 42, 46 };
         const auto key = drum ? drumKeys[static_cast<int> (played.hit.voice)] : played.hit.pitch;
@@ -391,9 +394,9 @@ quorelle::Source midiOf (const Case& c)
     return source;
 }
 
-juce::File writeWav (const juce::File& folder, const Case& c)
+juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep)
 {
-    const auto samples = renderCase (c);
+    const auto samples = renderCase (c, keep);
     auto file = folder.getChildFile (juce::String (c.name) + ".wav");
     file.deleteFile();
     juce::WavAudioFormat wav;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,14 +77,18 @@ void render (const Hit& hit, double seconds, double secondsPerBeat, std::vector<
 // Every note of the piece at its time, played loosely when the case says so.
 std::vector<TimedHit> performance (const Case& c, std::mt19937_64& random);
 
+// Which hits of a piece sound (a part played alone); empty keeps every hit.
+// The performance is the same whichever hits sound.
+using HitFilter = std::function<bool (const Hit&)>;
+
 // The piece as mono samples at the analysis rate, peaking at 0.7.
-std::vector<float> renderCase (const Case& c);
+std::vector<float> renderCase (const Case& c, const HitFilter& keep = {});
 
 // The same performance as a MIDI file at 960 ticks per quarter: drums on
 // channel 10, the pitched notes on channel 1, with the piece's tempo and meter.
-quorelle::Source midiOf (const Case& c);
+quorelle::Source midiOf (const Case& c, const HitFilter& keep = {});
 
 // The rendered piece as a 32-bit float WAV file named after the case.
-juce::File writeWav (const juce::File& folder, const Case& c);
+juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep = {});
 
 } // namespace quorelle::pieces
