@@ -1,5 +1,6 @@
 #include "session/ReproducibilityReport.h"
 
+#include "engine/features/FramePlacement.h"
 #include "engine/records/DisplayNames.h"
 #include "engine/support/Checks.h"
 #include "engine/timeline/Timebase.h"
@@ -56,7 +57,8 @@ std::vector<std::int64_t> onsetGrid (const SessionState& state)
         {
             const float onset = frames[j].onset;
             if (onset > reportedOnsetThreshold && onset > frames[j - 1].onset && onset >= frames[j + 1].onset)
-                ticks.push_back (ticksAfterSeconds (frames[j].time, source.offset, analysis.tempoMap, analysis.bpm));
+                ticks.push_back (ticksAfterSeconds (frameEvidenceSeconds (frames[j], source.durationSeconds),
+                                                    source.offset, analysis.tempoMap, analysis.bpm));
         }
     }
     std::sort (ticks.begin(), ticks.end());

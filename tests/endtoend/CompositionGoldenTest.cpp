@@ -107,7 +107,7 @@ TEST (CompositionGolden, PinsTheIdsOfWholeRequests)
     EXPECT_EQ (composeEnsemble (loop, varied, Operation::Variate, {}, -1).id, "f9920cf029c7a99c0a213eb4");
 
     EXPECT_EQ (composeEnsemble (test::analysedAudioLoop (0.0f), intent, Operation::Generate, {}, -1).id,
-               "afebcba855058230206ca3f4");
+               "49db2ce02b71ffa07af34db7");
 }
 
 constexpr const char* childMarker = "QUORELLE_PRINT_COMPOSITION_ID";

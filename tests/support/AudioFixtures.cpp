@@ -16,6 +16,42 @@ namespace
 constexpr double clickDecaySeconds = 0.04;
 constexpr double thumpHz = 60.0;
 constexpr std::uint64_t noiseSeed = 20240611;
+constexpr double attackSeconds = 0.002;
+
+double noiseValue (std::mt19937_64& random)
+{
+    return static_cast<double> (random() >> 11) * 0x1.0p-53 * 2.0 - 1.0;
+}
+
+// Adds `partials` harmonics of a MIDI pitch, each decaying faster than the one below.
+void addStruckTone (std::vector<float>& out, std::size_t start, double rate, int pitch, int partials, double level,
+                    double decaySeconds)
+{
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    const auto f0 = 440.0 * std::pow (2.0, (pitch - 69) / 12.0);
+    const auto length = static_cast<std::size_t> (5.0 * decaySeconds * rate);
+    for (int n = 1; n <= partials; ++n)
+    {
+        const auto amplitude = level / std::pow (n, 1.3);
+        const auto decay = decaySeconds / (1.0 + 0.3 * (n - 1));
+        for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+        {
+            const auto t = static_cast<double> (j) / rate;
+            out[start + j] += static_cast<float> (amplitude * std::min (1.0, t / attackSeconds) *
+                                                  std::exp (-t / decay) * std::sin (twoPi * n * f0 * t));
+        }
+    }
+}
+
+// Adds noise decaying within `decaySeconds` x 5.
+void addBurst (std::vector<float>& out, std::size_t start, double rate, double level, double decaySeconds,
+               std::mt19937_64& random)
+{
+    const auto length = static_cast<std::size_t> (5.0 * decaySeconds * rate);
+    for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+        out[start + j] += static_cast<float> (level * std::exp (-static_cast<double> (j) / rate / decaySeconds) *
+                                              noiseValue (random));
+}
 } // namespace
 
 Pcm silence (double rate, int channelCount, double seconds)
@@ -63,10 +99,35 @@ Pcm clickTrack (double bpm, double seconds, double rate, int channelCount)
         for (int j = 0; j < clickFrames && start + j < frames; ++j)
         {
             const auto envelope = std::exp (-5.0 * j / clickFrames);
-            const auto noise = static_cast<double> (random() >> 11) * 0x1.0p-53 * 2.0 - 1.0;
-            const auto value = envelope * (0.5 * std::sin (twoPi * thumpHz * j / rate) + 0.3 * noise);
+            const auto value = envelope * (0.5 * std::sin (twoPi * thumpHz * j / rate) + 0.3 * noiseValue (random));
             for (auto& channel : pcm.channels)
                 channel[static_cast<std::size_t> (start + j)] += static_cast<float> (value);
+        }
+    }
+    return pcm;
+}
+
+Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double rate)
+{
+    auto pcm = silence (rate, 1, seconds);
+    std::mt19937_64 random (noiseSeed);
+    auto& out = pcm.channels.front();
+    for (const auto& note : notes)
+    {
+        const auto start = static_cast<std::size_t> (std::llround (note.seconds * rate));
+        switch (note.kind)
+        {
+        case Strike::drum:
+            addStruckTone (out, start, rate, 35, 1, 0.5, 0.012); // a thump near 60 Hz
+            addBurst (out, start, rate, 0.3, 0.012, random);
+            break;
+        case Strike::bass:
+            addStruckTone (out, start, rate, note.pitch, 3, 0.35, 0.5);
+            break;
+        case Strike::piano:
+            addStruckTone (out, start, rate, note.pitch, 7, 0.2, 0.8);
+            addBurst (out, start, rate, 0.02, 0.002, random);
+            break;
         }
     }
     return pcm;

@@ -38,6 +38,27 @@ Pcm sine (double frequencyHz, double seconds, double rate, float amplitude = 0.5
 // within 40 ms. Noise from a fixed seed, so the file is the same every run.
 Pcm clickTrack (double bpm, double seconds, double rate, int channelCount = 1);
 
+// One struck sound of a family the analysis meets: a drum hit (a low thump
+// under a burst of noise, both gone within 60 ms), a bass note (three decaying
+// partials) or a piano note (seven decaying partials and a click of the hammer).
+enum class Strike
+{
+    drum,
+    bass,
+    piano
+};
+
+struct StruckNote
+{
+    double seconds; // where its attack starts
+    Strike kind;
+    int pitch = 0; // MIDI, for bass and piano
+};
+
+// A mono take of `seconds` at `rate` sounding `notes` over silence. Noise from
+// a fixed seed, so the take is the same every run.
+Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double rate);
+
 // Encodes with one of JUCE's writers; 32 bits in a WAV file means float.
 Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample);
 Bytes wavBytes (const Pcm& pcm, int bitsPerSample = 16);

@@ -1,6 +1,7 @@
 #include "engine/analysis/BarEvidence.h"
 
 #include "engine/analysis/BarGrid.h"
+#include "engine/features/FramePlacement.h"
 #include "engine/timeline/Timebase.h"
 
 #include <algorithm>
@@ -97,7 +98,9 @@ void addFrames (const Source& source, const TempoPrefixTable& timeline, TrackDna
     const auto sourceStart = timeline.secondsAtTick (source.offset);
     for (const auto& frame : source.features)
     {
-        const auto tick = std::min (timeline.tickAtSeconds (sourceStart + frame.time), dna.length - 1);
+        const auto tick =
+            std::min (timeline.tickAtSeconds (sourceStart + frameEvidenceSeconds (frame, source.durationSeconds)),
+                      dna.length - 1);
         const auto index = barIndexAt (dna.bars, tick);
         auto& bar = dna.bars[index];
         auto& harmony = dna.harmony[index];

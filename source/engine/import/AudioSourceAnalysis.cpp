@@ -1,6 +1,7 @@
 #include "engine/import/AudioSourceAnalysis.h"
 
 #include "engine/features/FrameFeatures.h"
+#include "engine/features/FramePlacement.h"
 #include "engine/features/HarmonicPercussive.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
@@ -28,8 +29,8 @@ void summariseFrames (Source& source)
 {
     for (const auto& frame : source.features)
     {
-        const auto t =
-            std::min (frame.time, source.durationSeconds) * source.tempo * static_cast<double> (ticksPerQuarter) / 60.0;
+        const auto t = std::min (frameEvidenceSeconds (frame, source.durationSeconds), source.durationSeconds) *
+                       source.tempo * static_cast<double> (ticksPerQuarter) / 60.0;
         require (std::isfinite (t) && t >= 0.0 && t <= static_cast<double> (canonicalRegionTicks),
                  timelineLimitMessage);
         source.onsets[static_cast<std::size_t> (gridCellOf (std::llround (t)))] += frame.onset;

@@ -107,11 +107,14 @@ TEST (BarEvidence, NotesFillGridsRegistersAndHarmony)
     EXPECT_FLOAT_EQ (second.weight, 1.0f - 0.65f * second.energy);
 }
 
-TEST (BarEvidence, FramesLandAtTheirTicks)
+TEST (BarEvidence, FramesLandWhereTheirWindowsOnsetPeaks)
 {
+    // A frame of a file of at most 90 s (hop 512) is placed 2816 samples after
+    // its start: half the window to its centre, then a quarter window less
+    // half a hop to the attack its onset peaks for (127.7 ms).
     auto frames = framesOver (2.0, 5512); // frames at 0, 0.25, 0.5 ... s
-    frames[1].onset = 0.5f;               // 0.25 s = tick 480, cell 12
-    frames[2].onset = 1.0f;               // 0.5 s = tick 960, cell 24
+    frames[1].onset = 0.5f;               // 0.3777 s = tick 725, cell 18
+    frames[2].onset = 1.0f;               // 0.6277 s = tick 1205, cell 30
     frames[2].lowOnset = 0.4f;
     frames[2].chroma[9] = 2.0f;
     frames[2].bassChroma[2] = 1.0f;
@@ -119,23 +122,27 @@ TEST (BarEvidence, FramesLandAtTheirTicks)
     frames[3].registerBands[4] = 0.7f;
     auto audio = audioSource (frames, 2.0);
     audio.offset = 3840;
-    auto late = audioSource ({ test::framesOver (1.0).front() }, 1.0);
-    late.features[0].time = 30.0; // past its end: lands in the last tick
-    late.features[0].onset = 1.0f;
+    auto late = audioSource ({ test::framesOver (1.0).front(), test::framesOver (1.0).front() }, 1.0);
+    late.features[0].time = 0.95; // its evidence would pass the end at 1.0 s: lands there, tick 1920
+    late.features[0].onset = 0.25f;
+    late.features[1].time = 30.0; // starts past its end: lands in the last tick of the set
+    late.features[1].onset = 1.0f;
 
     const auto dna = analyseTrackDna ({ audio, late }, 0.0, -1);
     ASSERT_EQ (dna.bars.size(), 2u);
     const auto& bar = dna.bars[1];
-    EXPECT_EQ (bar.onsetGrid[12], 0.5f);
-    EXPECT_EQ (bar.onsetGrid[24], 1.0f);
-    EXPECT_EQ (bar.percussiveGrid[24], 1.0f);
+    EXPECT_EQ (bar.onsetGrid[18], 0.5f);
+    EXPECT_EQ (bar.onsetGrid[30], 1.0f);
+    EXPECT_EQ (bar.onsetGrid[12] + bar.onsetGrid[24], 0.0f); // where the frames start
+    EXPECT_EQ (bar.percussiveGrid[30], 1.0f);
     EXPECT_EQ (bar.registerBands[4], 0.7f);
     EXPECT_EQ (dna.harmony[1].root, 9);
     EXPECT_EQ (dna.harmony[1].chroma[2], 0.5f);
     EXPECT_FLOAT_EQ (dna.harmony[1].strength, 0.55f); // 2/3 of the chroma, capped for audio
     EXPECT_EQ (bar.energy, 1.0f);
+    EXPECT_EQ (dna.bars[0].onsetGrid[48], 1.0f); // the only onset of bar 0, normalised
     EXPECT_EQ (dna.bars[0].onsetGrid[95], 0.0f);
-    // The late frame sits in the last tick of the set, inside the audio's second bar.
+    // The frame stored past its end sits in the last tick of the set, inside the audio's second bar.
     EXPECT_EQ (dna.bars[1].onsetGrid[95], 1.0f);
 }
 
