@@ -33,7 +33,13 @@ constexpr int loopBarCounts[] = { 1, 2, 4, 8, 16, 32 };
 constexpr double beatsPerBar = 4.0;
 constexpr double loopMinBpm = 60.0;
 constexpr double loopMaxBpm = 200.0;
-constexpr double loopTolerance = 0.025;
+// A loop's tempo replaces the estimate only where the refinement cannot tell
+// the two apart: on rendered pieces of known tempo from 30 s to 6 minutes the
+// refined estimates that found the beat lay within 0.19 % of the truth. The
+// window is a little wider, under the step of the rounding to half a BPM at
+// 125 (0.4 %) and under the nearest loop a right estimate of that set had
+// (0.54 %): a loop of 16 bars in 30 s (128 BPM) no longer takes 125 or 126.
+constexpr double loopTolerance = 0.003;
 
 constexpr double hostMinBpm = 20.0;
 constexpr double hostMaxBpm = 300.0;

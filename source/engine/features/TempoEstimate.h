@@ -24,10 +24,11 @@ struct TempoEstimate
 };
 
 // Reads the tempo from `pulse`, one value a frame of `hop` samples at 22050 Hz
-// (tempoPulseOf). Scores the lags between 210 and 55 BPM with a prior around 120 BPM, places
-// the best lag's period between whole frames from the correlation around it
-// and around its multiples, then snaps the result to the tempo of a loop of
-// 1..32 bars of 4/4 filling the file when one lies within 2.5 %. The
+// (tempoPulseOf). Scores the lags between 210 and 55 BPM with a prior around
+// 120 BPM, places the best lag's period between whole frames from the
+// correlation around it and around its multiples, then snaps the result to
+// the tempo of a loop of 1..32 bars of 4/4 filling the file when one lies
+// within 0.3 %, closer than the refinement tells tempos apart. The
 // cancellation test is polled at every 16th lag.
 TempoEstimate estimateTempo (const std::vector<double>& pulse, int hop, double durationSeconds,
                              const CancelTest& isCancelled);

@@ -150,6 +150,50 @@ TEST (TempoEstimate, AFourBarLoopOfEightSecondsSnapsToExactly120)
     EXPECT_EQ (source.length, 16 * 960);
 }
 
+// Clicks on the beats and softer ones between them: eighths, which keep a
+// fast beat from reading as half its tempo.
+test::Pcm eighthClicks (double bpm, double seconds)
+{
+    auto pcm = test::clickTrack (bpm, seconds, 22050.0);
+    const auto between = test::clickTrack (2.0 * bpm, seconds, 22050.0);
+    for (std::size_t i = 0; i < pcm.channels[0].size(); ++i)
+        pcm.channels[0][i] += 0.6f * between.channels[0][i];
+    return pcm;
+}
+
+// Loops of whole bars near the truth that the refined estimate tells apart
+// from it: 16 bars in 30 s are 128 BPM, in 24.5 s 156.7; 32 bars in 61 s are
+// 125.9. The loop's tempo replaces none of these estimates.
+TEST (TempoEstimate, TheLoopTempoMovesNoEstimateItCanTellApart)
+{
+    const std::pair<double, double> cases[] = { { 125.0, 30.0 }, { 126.0, 30.0 }, { 160.0, 24.5 }, { 123.0, 61.0 } };
+    for (const auto& [bpm, seconds] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << bpm << " BPM over " << seconds << " s");
+        const auto source = importPcm (eighthClicks (bpm, seconds), 0.0);
+        EXPECT_NEAR (source.estimatedTempo, bpm, 0.005 * bpm);
+    }
+}
+
+// Within the refinement's spread the loop's tempo wins and is rounded to half a
+// BPM; a little beyond it the refined estimate stays.
+TEST (TempoEstimate, TheLoopTempoReplacesOnlyAnEstimateWithinTheRefinementsSpread)
+{
+    struct Case
+    {
+        double bpm;
+        bool snaps;
+    };
+    // 16 bars in 30 s: 128 BPM.
+    for (const auto& c : { Case { 127.7, true }, Case { 128.3, true }, Case { 127.0, false }, Case { 129.0, false } })
+    {
+        SCOPED_TRACE (c.bpm);
+        const auto estimate = estimateTempo (tempoPulseOfFrames (pulseFrames (c.bpm, 512, 30.0)), 512, 30.0, {});
+        EXPECT_NEAR (estimate.refinedBpm, c.bpm, 0.001 * c.bpm);
+        EXPECT_EQ (estimate.bpm, c.snaps ? 128.0 : estimate.refinedBpm);
+    }
+}
+
 TEST (TempoEstimate, TheCallersTempoWinsAndSetsTheConfidence)
 {
     const auto clicks = test::clickTrack (128.0, 20.0, 22050.0);
