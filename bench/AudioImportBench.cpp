@@ -2,15 +2,16 @@
 // with its hash. Also times the stages on their own, the delay until a cancel
 // is seen, and the memory one import takes at its peak.
 
-#include "engine/import/AudioDecoding.h"
-#include "engine/features/FrameFeatures.h"
-#include "engine/features/HarmonicPercussive.h"
-#include "engine/support/SourceFile.h"
-#include "engine/import/SourceImport.h"
-#include "engine/features/Spectra.h"
-#include "engine/features/Tuning.h"
 #include "BenchAudioFiles.h"
 #include "StageTimes.h"
+#include "engine/features/FrameFeatures.h"
+#include "engine/features/HarmonicPercussive.h"
+#include "engine/features/OnsetEnvelope.h"
+#include "engine/features/Spectra.h"
+#include "engine/features/Tuning.h"
+#include "engine/import/AudioDecoding.h"
+#include "engine/import/SourceImport.h"
+#include "engine/support/SourceFile.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -53,6 +54,8 @@ void stagesOfTheImport (benchmark::State& state)
         times.lap ("decode");
         const auto frames = quorelle::computeSpectra (audio.mono, audio.durationSeconds, {});
         times.lap ("spectra");
+        benchmark::DoNotOptimize (quorelle::shortHopTempoPulse (audio.mono, {}).data());
+        times.lap ("pulse");
         const auto parts = quorelle::splitHarmonicPercussive (frames, {});
         times.lap ("split");
         const auto result =

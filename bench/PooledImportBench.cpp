@@ -14,6 +14,7 @@
 #include "StageTimes.h"
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/HarmonicPercussive.h"
+#include "engine/features/OnsetEnvelope.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
 #include "engine/features/Tuning.h"
@@ -124,13 +125,15 @@ void PooledImportStages (benchmark::State& state)
         times.lap ("overview");
         const auto frames = computeSpectra (audio.mono, audio.durationSeconds, {}, parallel);
         times.lap ("spectra");
+        const auto pulse = shortHopTempoPulse (audio.mono, {}, parallel);
+        times.lap ("pulse");
         const auto parts = splitHarmonicPercussive (frames, {}, parallel);
         times.lap ("split");
         const auto tuning = tuningOffsetSemitones (parts, frames.frameCount);
         times.lap ("tuning");
         const auto features = frameFeatures (frames, parts, tuning, {}, parallel);
         times.lap ("features");
-        benchmark::DoNotOptimize (estimateTempo (features, frames.hop, audio.durationSeconds, {}));
+        benchmark::DoNotOptimize (estimateTempo (pulse, shortHopSamples, audio.durationSeconds, {}));
         times.lap ("tempo");
     }
     times.report (state);

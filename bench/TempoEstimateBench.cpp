@@ -1,32 +1,46 @@
-// The tempo estimate on its own, on the frames of the longest file of each
-// hop: 90 s scores the most lags (hop 512), 300 s the most frames (hop 2048).
+// The tempo estimate on its own, on the short-hop pulse of the longest file
+// of the short hop (90 s) and of a five-minute file (four times as many frames).
 
 #include "BenchAudioFiles.h"
+#include "engine/features/OnsetEnvelope.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
-#include "engine/import/SourceImport.h"
+#include "engine/import/AudioDecoding.h"
+#include "engine/support/SourceFile.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-const quorelle::Source& importedOnce (int seconds)
+struct Pulse
 {
-    static const auto ninety = quorelle::importSource (quorelle::bench::stereoWav (90), 0.0, {});
-    static const auto fiveMinutes = quorelle::importSource (quorelle::bench::stereoWav (300), 0.0, {});
+    std::vector<double> values;
+    double durationSeconds = 0.0;
+};
+
+Pulse pulseOf (int seconds)
+{
+    const auto file = quorelle::bench::stereoWav (seconds);
+    const auto audio = quorelle::decodeAudio (file, quorelle::readSourceFile (file), {});
+    return { quorelle::shortHopTempoPulse (audio.mono, {}), audio.durationSeconds };
+}
+
+const Pulse& pulseOnce (int seconds)
+{
+    static const auto ninety = pulseOf (90);
+    static const auto fiveMinutes = pulseOf (300);
     return seconds == 90 ? ninety : fiveMinutes;
 }
 
-void estimateTempoOfTheFrames (benchmark::State& state)
+void estimateTempoOfThePulse (benchmark::State& state)
 {
-    const auto seconds = static_cast<int> (state.range (0));
-    const auto& source = importedOnce (seconds);
-    const auto hop = quorelle::analysisHopSamples (source.durationSeconds);
+    const auto& pulse = pulseOnce (static_cast<int> (state.range (0)));
     for (auto _ : state)
     {
-        const auto estimate = quorelle::estimateTempo (source.features, hop, source.durationSeconds, {});
+        const auto estimate =
+            quorelle::estimateTempo (pulse.values, quorelle::shortHopSamples, pulse.durationSeconds, {});
         benchmark::DoNotOptimize (estimate.bpm);
     }
 }
-BENCHMARK (estimateTempoOfTheFrames)->Arg (90)->Arg (300)->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK (estimateTempoOfThePulse)->Arg (90)->Arg (300)->Unit (benchmark::kMicrosecond)->MeasureProcessCPUTime();
 } // namespace

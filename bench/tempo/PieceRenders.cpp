@@ -394,17 +394,25 @@ quorelle::Source midiOf (const Case& c, const HitFilter& keep)
     return source;
 }
 
-juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep)
+juce::File writeSamples (const juce::File& folder, const std::string& name, const std::vector<float>& samples,
+                         double seconds)
 {
-    const auto samples = renderCase (c, keep);
-    auto file = folder.getChildFile (juce::String (c.name) + ".wav");
+    auto file = folder.getChildFile (juce::String (name) + ".wav");
     file.deleteFile();
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (new juce::FileOutputStream (file), rateHz, 1, 32, {}, 0));
     const float* planes[] = { samples.data() };
-    writer->writeFromFloatArrays (planes, 1, static_cast<int> (samples.size()));
+    const auto count = std::min (samples.size(), static_cast<std::size_t> (std::llround (seconds * rateHz)));
+    writer->writeFromFloatArrays (planes, 1, static_cast<int> (count));
     return file;
+}
+
+juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep)
+{
+    const auto samples = renderCase (c, keep);
+    // The whole render, its last notes' tails included.
+    return writeSamples (folder, c.name, samples, static_cast<double> (samples.size()) / rateHz);
 }
 
 } // namespace quorelle::pieces

@@ -88,6 +88,10 @@ std::vector<float> renderCase (const Case& c, const HitFilter& keep = {});
 // channel 10, the pitched notes on channel 1, with the piece's tempo and meter.
 quorelle::Source midiOf (const Case& c, const HitFilter& keep = {});
 
+// The first `seconds` of `samples` as a 32-bit float WAV file named `name`.
+juce::File writeSamples (const juce::File& folder, const std::string& name, const std::vector<float>& samples,
+                         double seconds);
+
 // The rendered piece as a 32-bit float WAV file named after the case.
 juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep = {});
 

@@ -156,26 +156,15 @@ FeatureFrame featuresOfFrame (const SpectralFrames& frames, const HarmonicPercus
     frame.centroid = frames.centroid[index];
     frame.flatness = frames.flatness[index];
 
-    double harmonicSum = 0.0;
-    double percussiveSum = 0.0;
-    double lowSum = 0.0;
-    double midSum = 0.0;
+    const auto raw = rawOnsetsOfFrame (H, P, previousPercussive, frames.highFlux[index]);
+    rawOnset = raw.onset;
+    rawLow = raw.low;
     std::array<double, 12> bands {};
     std::array<double, 12> chroma {};
     for (int k = firstFeatureBin; k <= lastFeatureBin; ++k)
     {
         const auto bin = static_cast<std::size_t> (k);
         const auto f = table.hz[bin];
-        harmonicSum += H[k];
-        percussiveSum += P[k];
-
-        const auto before = std::max ({ previousPercussive[k - 1], previousPercussive[k], previousPercussive[k + 1] });
-        const auto rise = std::max (static_cast<double> (P[k]) - before, 0.0);
-        if (f >= lowBandFromHz && f <= lowBandToHz)
-            lowSum += lowRiseWeight * rise;
-        else if (f > lowBandToHz && f <= midBandToHz)
-            midSum += rise;
-
         if (table.registerBand[bin] >= 0 && H[k] > minRegisterMagnitude)
             bands[static_cast<std::size_t> (table.registerBand[bin])] += H[k];
 
@@ -195,11 +184,8 @@ FeatureFrame featuresOfFrame (const SpectralFrames& frames, const HarmonicPercus
         frame.chroma[c] = static_cast<float> (chroma[c]);
     }
 
-    rawOnset = (lowOnsetWeight * lowSum + midSum) / (onsetHarmonicWeight * harmonicSum + percussiveSum + sumGuard) +
-               highFluxWeight * frames.highFlux[index];
-    rawLow = lowSum / (lowHarmonicWeight * harmonicSum + percussiveSum + sumGuard);
-
     const auto salience = lowPitchSalience (H, tuningSemitones);
+    const auto harmonicSum = raw.harmonicSum;
     if (salience.bestNote >= 0 && harmonicSum > sumGuard)
     {
         const auto separation = std::clamp ((salience.best - salience.second) / (salience.best + sumGuard), 0.0, 1.0);
@@ -210,6 +196,43 @@ FeatureFrame featuresOfFrame (const SpectralFrames& frames, const HarmonicPercus
     return frame;
 }
 } // namespace
+
+RawOnsets rawOnsetsOfFrame (const float* harmonic, const float* percussive, const float* previousPercussive,
+                            float highFlux)
+{
+    double percussiveSum = 0.0;
+    double lowSum = 0.0;
+    double midSum = 0.0;
+    RawOnsets raw;
+    for (int k = firstFeatureBin; k <= lastFeatureBin; ++k)
+    {
+        const auto f = binFrequencyHz (k);
+        raw.harmonicSum += harmonic[k];
+        percussiveSum += percussive[k];
+
+        const auto before = std::max ({ previousPercussive[k - 1], previousPercussive[k], previousPercussive[k + 1] });
+        const auto rise = std::max (static_cast<double> (percussive[k]) - before, 0.0);
+        if (f >= lowBandFromHz && f <= lowBandToHz)
+            lowSum += lowRiseWeight * rise;
+        else if (f > lowBandToHz && f <= midBandToHz)
+            midSum += rise;
+    }
+    raw.onset =
+        (lowOnsetWeight * lowSum + midSum) / (onsetHarmonicWeight * raw.harmonicSum + percussiveSum + sumGuard) +
+        highFluxWeight * highFlux;
+    raw.low = lowSum / (lowHarmonicWeight * raw.harmonicSum + percussiveSum + sumGuard);
+    return raw;
+}
+
+std::vector<double> thresholdedOnsets (const std::vector<double>& rawOnset)
+{
+    return aboveLocalMean (rawOnset, onsetThresholdWeight);
+}
+
+std::vector<double> thresholdedLowOnsets (const std::vector<double>& rawLow)
+{
+    return aboveLocalMean (rawLow, lowThresholdWeight);
+}
 
 std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const HarmonicPercussive& split,
                                          double tuningSemitones, const CancelTest& isCancelled,
@@ -238,8 +261,8 @@ std::vector<FeatureFrame> frameFeatures (const SpectralFrames& frames, const Har
                       }
                   });
 
-    const auto onset = aboveLocalMean (rawOnset, onsetThresholdWeight);
-    const auto lowOnset = aboveLocalMean (rawLow, lowThresholdWeight);
+    const auto onset = thresholdedOnsets (rawOnset);
+    const auto lowOnset = thresholdedLowOnsets (rawLow);
     for (std::size_t i = 0; i < count; ++i)
     {
         features[i].onset = static_cast<float> (onset[i]);

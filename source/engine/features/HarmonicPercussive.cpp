@@ -7,8 +7,8 @@ namespace quorelle
 {
 namespace
 {
-constexpr int medianReach = 4; // four on each side: nine values
-constexpr int medianSpan = 2 * medianReach + 1;
+constexpr int medianReach = splitMedianReach;
+constexpr int medianSpan = splitMedianSpan;
 constexpr int firstSplitBin = 2;
 constexpr int lastSplitBin = spectrumBins - 2; // 1022
 constexpr int lowestMedianBin = 1;
@@ -59,27 +59,22 @@ void mediansAcross (const std::array<const float*, medianSpan>& in, float* out, 
             medianOfNine (in[0][k], in[1][k], in[2][k], in[3][k], in[4][k], in[5][k], in[6][k], in[7][k], in[8][k]);
 }
 
-// Medians over the frames around `frame`, per bin (fewer frames at the ends).
-void timeMedians (const SpectralFrames& frames, int frame, float* out)
+// Medians per bin over the spectrum rows of the frames around one frame
+// (fewer frames at the ends).
+void timeMedians (const SpectrumRowsAround& rows, float* out)
 {
-    const auto first = std::max (frame - medianReach, 0);
-    const auto last = std::min (frame + medianReach, frames.frameCount - 1);
-    const auto span = last - first + 1;
-    if (span == medianSpan)
+    if (rows.count == medianSpan)
     {
-        std::array<const float*, medianSpan> rows {};
-        for (int j = 0; j < medianSpan; ++j)
-            rows[static_cast<std::size_t> (j)] = frames.row (first + j);
-        mediansAcross (rows, out, firstSplitBin, lastSplitBin);
+        mediansAcross (rows.rows, out, firstSplitBin, lastSplitBin);
         return;
     }
 
     std::array<float, medianSpan> values {};
     for (int k = firstSplitBin; k <= lastSplitBin; ++k)
     {
-        for (int j = 0; j < span; ++j)
-            values[static_cast<std::size_t> (j)] = frames.row (first + j)[k];
-        out[k] = medianOfSamples (values.data(), span);
+        for (int j = 0; j < rows.count; ++j)
+            values[static_cast<std::size_t> (j)] = rows.rows[static_cast<std::size_t> (j)][k];
+        out[k] = medianOfSamples (values.data(), rows.count);
     }
 }
 
@@ -110,35 +105,47 @@ void frequencyMedians (const float* row, float* out)
 void splitFrames (const SpectralFrames& frames, int first, int last, HarmonicPercussive& split,
                   const CancelTest& isCancelled)
 {
-    std::vector<float> steady (static_cast<std::size_t> (spectrumBins));
-    std::vector<float> transient (static_cast<std::size_t> (spectrumBins));
+    SplitScratch scratch;
     for (int r = first; r < last; ++r)
     {
         if (r % framesPerCancelPoll == 0)
             throwIfCancelled (isCancelled);
-
-        const auto* row = frames.row (r);
-        timeMedians (frames, r, steady.data());
-        frequencyMedians (row, transient.data());
-
-        auto* harmonic = split.harmonic.data() + static_cast<std::size_t> (r) * spectrumBins;
-        auto* percussive = split.percussive.data() + static_cast<std::size_t> (r) * spectrumBins;
-        std::fill (harmonic, harmonic + firstSplitBin, 0.0f);
-        std::fill (percussive, percussive + firstSplitBin, 0.0f);
-        std::fill (harmonic + lastSplitBin + 1, harmonic + spectrumBins, 0.0f);
-        std::fill (percussive + lastSplitBin + 1, percussive + spectrumBins, 0.0f);
-        for (int k = firstSplitBin; k <= lastSplitBin; ++k)
-        {
-            const double h = steady[static_cast<std::size_t> (k)];
-            const double p = transient[static_cast<std::size_t> (k)];
-            const double s = row[k];
-            const auto d = h * h + p * p + maskGuard;
-            harmonic[k] = static_cast<float> (h * h / d * s);
-            percussive[k] = static_cast<float> (p * p / d * s);
-        }
+        SpectrumRowsAround around;
+        const auto firstAround = std::max (r - medianReach, 0);
+        around.count = std::min (r + medianReach, frames.frameCount - 1) - firstAround + 1;
+        for (int j = 0; j < around.count; ++j)
+            around.rows[static_cast<std::size_t> (j)] = frames.row (firstAround + j);
+        splitRow (around, frames.row (r), scratch, split.harmonic.data() + static_cast<std::size_t> (r) * spectrumBins,
+                  split.percussive.data() + static_cast<std::size_t> (r) * spectrumBins);
     }
 }
 } // namespace
+
+SplitScratch::SplitScratch()
+    : steady (static_cast<std::size_t> (spectrumBins)), transient (static_cast<std::size_t> (spectrumBins))
+{
+}
+
+void splitRow (const SpectrumRowsAround& around, const float* row, SplitScratch& scratch, float* harmonic,
+               float* percussive)
+{
+    timeMedians (around, scratch.steady.data());
+    frequencyMedians (row, scratch.transient.data());
+
+    std::fill (harmonic, harmonic + firstSplitBin, 0.0f);
+    std::fill (percussive, percussive + firstSplitBin, 0.0f);
+    std::fill (harmonic + lastSplitBin + 1, harmonic + spectrumBins, 0.0f);
+    std::fill (percussive + lastSplitBin + 1, percussive + spectrumBins, 0.0f);
+    for (int k = firstSplitBin; k <= lastSplitBin; ++k)
+    {
+        const double h = scratch.steady[static_cast<std::size_t> (k)];
+        const double p = scratch.transient[static_cast<std::size_t> (k)];
+        const double s = row[k];
+        const auto d = h * h + p * p + maskGuard;
+        harmonic[k] = static_cast<float> (h * h / d * s);
+        percussive[k] = static_cast<float> (p * p / d * s);
+    }
+}
 
 float medianOfSamples (float* values, int count)
 {

@@ -22,6 +22,9 @@ inline double binFrequencyHz (double bin)
     return bin * 22050.0 / fftPoints;
 }
 
+// The hop of every file of 90 s or less.
+inline constexpr int shortHopSamples = 512;
+
 // Hop between analysis frames, in samples at 22050 Hz, growing with the length
 // so that no file gives more than 3876 frames.
 int analysisHopSamples (double durationSeconds);

@@ -12,7 +12,6 @@ constexpr double fastestBpm = 210.0;
 constexpr double slowestBpm = 55.0;
 constexpr int shortestLag = 2;
 constexpr int lagsPerCancelPoll = 16;
-constexpr double lowOnsetPulseWeight = 0.6;
 constexpr double correlationGuard = 1e-12;
 
 constexpr double priorCentreBpm = 120.0;
@@ -34,7 +33,13 @@ constexpr int loopBarCounts[] = { 1, 2, 4, 8, 16, 32 };
 constexpr double beatsPerBar = 4.0;
 constexpr double loopMinBpm = 60.0;
 constexpr double loopMaxBpm = 200.0;
-constexpr double loopTolerance = 0.025;
+// A loop's tempo replaces the estimate only where the refinement cannot tell
+// the two apart: on rendered pieces of known tempo from 30 s to 6 minutes the
+// refined estimates that found the beat lay within 0.19 % of the truth. The
+// window is a little wider, under the step of the rounding to half a BPM at
+// 125 (0.4 %) and under the nearest loop a right estimate of that set had
+// (0.54 %): a loop of 16 bars in 30 s (128 BPM) no longer takes 125 or 126.
+constexpr double loopTolerance = 0.003;
 
 constexpr double hostMinBpm = 20.0;
 constexpr double hostMaxBpm = 300.0;
@@ -153,19 +158,15 @@ double laggedFrameCorrelation (const std::vector<double>& pulse, int lag)
     return product / (std::sqrt (earlier * later) + correlationGuard);
 }
 
-TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop, double durationSeconds,
+TempoEstimate estimateTempo (const std::vector<double>& pulse, int hop, double durationSeconds,
                              const CancelTest& isCancelled)
 {
     TempoEstimate result;
-    const auto frameCount = static_cast<int> (features.size());
+    const auto frameCount = static_cast<int> (pulse.size());
     const auto fr = 22050.0 / hop;
     result.framesPerSecond = fr;
     const auto minLag = std::max (static_cast<int> (std::floor (fr * 60.0 / fastestBpm)), shortestLag);
     const auto maxLag = std::min (static_cast<int> (std::ceil (fr * 60.0 / slowestBpm)), frameCount / 2);
-
-    std::vector<double> pulse (features.size());
-    for (std::size_t i = 0; i < features.size(); ++i)
-        pulse[i] = features[i].onset + lowOnsetPulseWeight * features[i].lowOnset;
 
     auto& C = result.correlations;
     C.assign (static_cast<std::size_t> (std::max (2 * maxLag + 2, 1)), 0.0);
@@ -210,6 +211,7 @@ TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop,
         CorrelationAtLag correlationAt (pulse, C, firstCorrelated, lastCorrelated);
         result.bpm = fr * 60.0 / refinedPeriod (correlationAt, bestLag, frameCount);
     }
+    result.refinedBpm = result.bpm;
 
     if (result.bpm > 0.0)
     {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/records/SourceRecords.h"
 #include "engine/support/Checks.h"
 
 #include <vector>
@@ -16,19 +15,22 @@ double laggedFrameCorrelation (const std::vector<double>& pulse, int lag);
 struct TempoEstimate
 {
     double framesPerSecond = 0.0;
-    double bpm = 0.0; // 0 when no lag correlates well enough; read between whole lags
+    double bpm = 0.0;        // 0 when no lag correlates well enough; read between whole lags
+    double refinedBpm = 0.0; // the same before a loop's tempo replaced it
     double bestScore = 0.0;
     double secondScore = 0.0;
     double bestCorrelation = 0.0;
     std::vector<double> correlations; // C[L] for every lag L scored, 0 elsewhere
 };
 
-// Scores the lags between 210 and 55 BPM with a prior around 120 BPM, places
-// the best lag's period between whole frames from the correlation around it
-// and around its multiples, then snaps the result to the tempo of a loop of
-// 1..32 bars of 4/4 filling the file when one lies within 2.5 %. The
+// Reads the tempo from `pulse`, one value a frame of `hop` samples at 22050 Hz
+// (tempoPulseOf). Scores the lags between 210 and 55 BPM with a prior around
+// 120 BPM, places the best lag's period between whole frames from the
+// correlation around it and around its multiples, then snaps the result to
+// the tempo of a loop of 1..32 bars of 4/4 filling the file when one lies
+// within 0.3 %, closer than the refinement tells tempos apart. The
 // cancellation test is polled at every 16th lag.
-TempoEstimate estimateTempo (const std::vector<FeatureFrame>& features, int hop, double durationSeconds,
+TempoEstimate estimateTempo (const std::vector<double>& pulse, int hop, double durationSeconds,
                              const CancelTest& isCancelled);
 
 struct TempoDecision

@@ -3,6 +3,7 @@
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/FramePlacement.h"
 #include "engine/features/HarmonicPercussive.h"
+#include "engine/features/OnsetEnvelope.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
 #include "engine/features/Tuning.h"
@@ -88,17 +89,24 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     source.previewSampleRate = analysisRateHz;
     throwIfCancelled (isCancelled);
 
+    // The tempo reads its pulse at the short hop whatever the frames' hop, so
+    // a long file's beat is not rounded to a quarter as many frames.
+    std::vector<double> shortHopPulse;
     const auto spectra = [&]
     {
         const auto mono = std::move (audio.mono);
-        return computeSpectra (mono, source.durationSeconds, isCancelled, parallel);
+        auto frames = computeSpectra (mono, source.durationSeconds, isCancelled, parallel);
+        if (frames.hop != shortHopSamples)
+            shortHopPulse = shortHopTempoPulse (mono, isCancelled, parallel);
+        return frames;
     }();
     const auto split = splitHarmonicPercussive (spectra, isCancelled, parallel);
     source.harmonicRatio = split.harmonicRatio;
     const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
 
     source.features = frameFeatures (spectra, split, tuning, isCancelled, parallel);
-    const auto estimate = estimateTempo (source.features, spectra.hop, source.durationSeconds, isCancelled);
+    const auto pulse = shortHopPulse.empty() ? tempoPulseOfFrames (source.features) : std::move (shortHopPulse);
+    const auto estimate = estimateTempo (pulse, shortHopSamples, source.durationSeconds, isCancelled);
     const auto decision = decideTempo (estimate, hostBpm);
     source.estimatedTempo = decision.estimatedTempo;
     source.hostTempo = decision.hostTempo;

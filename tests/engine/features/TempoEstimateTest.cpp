@@ -1,4 +1,5 @@
 #include "engine/features/TempoEstimate.h"
+#include "engine/features/OnsetEnvelope.h"
 #include "engine/import/AudioSourceAnalysis.h"
 #include "engine/import/SourceImport.h"
 #include "support/AudioFixtures.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
 
 namespace quorelle
 {
@@ -65,7 +67,8 @@ TEST (TempoEstimate, PulsesReadBetweenWholeLagsAtEveryHop)
         for (const auto bpm : { 120.0, 117.45, 123.0, 97.3, 84.1, 141.7 })
         {
             SCOPED_TRACE (testing::Message() << bpm << " BPM at hop " << hop);
-            const auto estimate = estimateTempo (pulseFrames (bpm, hop, seconds), hop, seconds, {});
+            const auto estimate =
+                estimateTempo (tempoPulseOfFrames (pulseFrames (bpm, hop, seconds)), hop, seconds, {});
             EXPECT_NEAR (estimate.bpm, bpm, 0.005 * bpm);
             if (bpm == 120.0)
             {
@@ -79,7 +82,7 @@ TEST (TempoEstimate, PulsesReadBetweenWholeLagsAtEveryHop)
 TEST (TempoEstimate, RefiningKeepsTheScoresOfTheWholeLags)
 {
     const auto frames = pulseFrames (120.0, 512, 61.0);
-    const auto estimate = estimateTempo (frames, 512, 61.0, {});
+    const auto estimate = estimateTempo (tempoPulseOfFrames (frames), 512, 61.0, {});
     std::vector<double> pulse;
     for (const auto& frame : frames)
         pulse.push_back (frame.onset + 0.6 * frame.lowOnset);
@@ -110,12 +113,85 @@ TEST (TempoEstimate, ClickTracksReadWithinHalfAPercent)
     }
 }
 
+// The first `seconds` of `pcm`.
+test::Pcm firstSeconds (const test::Pcm& pcm, double seconds)
+{
+    auto cut = pcm;
+    for (auto& channel : cut.channels)
+        channel.resize (static_cast<std::size_t> (std::llround (seconds * pcm.rate)));
+    return cut;
+}
+
+// Past 90 s the frames lie twice and past 180 s four times as far apart as at
+// the short hop: at 2048 samples a beat of 120 BPM is 5.38 frames, between two
+// whole lags. The tempo reads its pulse at the short hop whatever the length,
+// so the same clicks read the same tempo cut anywhere. (The cuts import at
+// once, each on a thread of its own: they are the longest imports of the tests.)
+TEST (TempoEstimate, ClickTracksReadTheSameTempoAtEveryLength)
+{
+    const double lengths[] = { 60.0, 170.0, 200.0, 300.0 };
+    for (const auto bpm : { 120.0, 141.7 })
+    {
+        const auto whole = test::clickTrack (bpm, 300.0, 22050.0);
+        std::vector<std::future<double>> readings;
+        for (const auto seconds : lengths)
+            readings.push_back (std::async (std::launch::async, [&whole, seconds]
+                                            { return importPcm (firstSeconds (whole, seconds), 0.0).estimatedTempo; }));
+        for (std::size_t k = 0; k < readings.size(); ++k)
+            EXPECT_NEAR (readings[k].get(), bpm, 0.005 * bpm) << bpm << " BPM cut at " << lengths[k] << " s";
+    }
+}
+
 TEST (TempoEstimate, AFourBarLoopOfEightSecondsSnapsToExactly120)
 {
     const auto source = importPcm (test::clickTrack (120.0, 8.0, 22050.0), 0.0);
     EXPECT_EQ (source.estimatedTempo, 120.0);
     EXPECT_EQ (source.tempo, 120.0);
     EXPECT_EQ (source.length, 16 * 960);
+}
+
+// Clicks on the beats and softer ones between them: eighths, which keep a
+// fast beat from reading as half its tempo.
+test::Pcm eighthClicks (double bpm, double seconds)
+{
+    auto pcm = test::clickTrack (bpm, seconds, 22050.0);
+    const auto between = test::clickTrack (2.0 * bpm, seconds, 22050.0);
+    for (std::size_t i = 0; i < pcm.channels[0].size(); ++i)
+        pcm.channels[0][i] += 0.6f * between.channels[0][i];
+    return pcm;
+}
+
+// Loops of whole bars near the truth that the refined estimate tells apart
+// from it: 16 bars in 30 s are 128 BPM, in 24.5 s 156.7; 32 bars in 61 s are
+// 125.9. The loop's tempo replaces none of these estimates.
+TEST (TempoEstimate, TheLoopTempoMovesNoEstimateItCanTellApart)
+{
+    const std::pair<double, double> cases[] = { { 125.0, 30.0 }, { 126.0, 30.0 }, { 160.0, 24.5 }, { 123.0, 61.0 } };
+    for (const auto& [bpm, seconds] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << bpm << " BPM over " << seconds << " s");
+        const auto source = importPcm (eighthClicks (bpm, seconds), 0.0);
+        EXPECT_NEAR (source.estimatedTempo, bpm, 0.005 * bpm);
+    }
+}
+
+// Within the refinement's spread the loop's tempo wins and is rounded to half a
+// BPM; a little beyond it the refined estimate stays.
+TEST (TempoEstimate, TheLoopTempoReplacesOnlyAnEstimateWithinTheRefinementsSpread)
+{
+    struct Case
+    {
+        double bpm;
+        bool snaps;
+    };
+    // 16 bars in 30 s: 128 BPM.
+    for (const auto& c : { Case { 127.7, true }, Case { 128.3, true }, Case { 127.0, false }, Case { 129.0, false } })
+    {
+        SCOPED_TRACE (c.bpm);
+        const auto estimate = estimateTempo (tempoPulseOfFrames (pulseFrames (c.bpm, 512, 30.0)), 512, 30.0, {});
+        EXPECT_NEAR (estimate.refinedBpm, c.bpm, 0.001 * c.bpm);
+        EXPECT_EQ (estimate.bpm, c.snaps ? 128.0 : estimate.refinedBpm);
+    }
 }
 
 TEST (TempoEstimate, TheCallersTempoWinsAndSetsTheConfidence)

@@ -130,6 +130,24 @@ TEST (AudioImport, GoldenFramesOfAFixedFixture)
     EXPECT_DOUBLE_EQ (source.energy, 0.14888230414022971);
 }
 
+// The longest file whose frames lie at the short hop, as the tempo's pulse
+// does: its frames and tempo are pinned bit for bit like the fixture above,
+// and change legitimately only for the same reasons.
+TEST (AudioImport, GoldenFramesAndTempoOfNinetySeconds)
+{
+    auto pcm = test::clickTrack (117.45, 90.0, 22050.0);
+    test::addSine (pcm, 110.0, 0.1f);
+    test::addSine (pcm, 329.63, 0.05f);
+    const test::ScratchFolder folder;
+    const auto source = importSource (folder.write ("ninety.wav", test::wavBytes (pcm, 16)), 0.0, {});
+    EXPECT_EQ (source.features.size(), 3876u); // ceil(90 x 22050 / 512)
+    EXPECT_EQ (framesDigest (source),
+               juce::String ("84be94907054e0852bc769c7cb81f4ea0901369846958d7c34324cdf7218b23e"));
+    EXPECT_EQ (source.estimatedTempo, 117.45090313257334);
+    EXPECT_EQ (source.tempoConfidence, 0.78);
+    EXPECT_EQ (source.length, 169129);
+}
+
 TEST (AudioImport, TwoImportsAtOnceGiveTheResultsOfOneAfterTheOther)
 {
     const test::ScratchFolder folder;

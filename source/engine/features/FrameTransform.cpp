@@ -1,0 +1,104 @@
+#include "engine/features/FrameTransform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorelle
+{
+namespace
+{
+constexpr int firstBin = 2;
+constexpr float magnitudeFloor = 1e-12f;
+constexpr double fluxTopHz = 10000.0;
+constexpr double sumGuard = 1e-9;
+} // namespace
+
+float relativeHighFlux (const FrameSums& sums)
+{
+    return static_cast<float> (sums.flux / (sums.magnitudes + sumGuard));
+}
+
+FrameTransform::FrameTransform (const std::vector<float>& stream, int hopSamples) : mono (stream), hop (hopSamples)
+{
+    for (int j = 0; j < fftPoints; ++j)
+        window[static_cast<std::size_t> (j)] =
+            0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * j / (fftPoints - 1));
+    for (int k = 0; k <= lastTransformBin; ++k)
+        binHz[static_cast<std::size_t> (k)] = binFrequencyHz (k);
+    while (binFrequencyHz (fluxEnd + 1) <= fluxTopHz && fluxEnd + 1 <= lastTransformBin)
+        ++fluxEnd;
+}
+
+double FrameTransform::magnitudes (const juce::dsp::FFT& fft, int frame, std::vector<float>& buffer) const
+{
+    const auto start = static_cast<std::size_t> (frame) * static_cast<std::size_t> (hop);
+    double squares = 0.0;
+    for (std::size_t j = 0; j < static_cast<std::size_t> (fftPoints); ++j)
+    {
+        const auto x = start + j < mono.size() ? mono[start + j] : 0.0f;
+        squares += static_cast<double> (x) * x;
+        buffer[j] = static_cast<float> (x * window[j]);
+    }
+    std::fill (buffer.begin() + fftPoints, buffer.end(), 0.0f);
+    fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
+    return squares;
+}
+
+SpectrumSteps::SpectrumSteps (const FrameTransform& frameTransform, const juce::dsp::FFT& transformer, int firstFrame)
+    : transform (frameTransform), fft (transformer), buffer (static_cast<std::size_t> (2 * fftPoints)),
+      previous (static_cast<std::size_t> (lastTransformBin + 1), 0.0f)
+{
+    if (firstFrame > 0)
+    {
+        transform.magnitudes (fft, firstFrame - 1, buffer);
+        for (int k = firstBin; k <= lastTransformBin; ++k)
+            previous[static_cast<std::size_t> (k)] = std::max (buffer[static_cast<std::size_t> (k)], magnitudeFloor);
+    }
+}
+
+FrameSums SpectrumSteps::next (int frame, float* row, bool shape)
+{
+    FrameSums sums;
+    sums.squares = transform.magnitudes (fft, frame, buffer);
+    row[0] = 0.0f;
+    row[1] = 0.0f;
+    for (int k = firstBin; k <= lastTransformBin; ++k)
+    {
+        const auto index = static_cast<std::size_t> (k);
+        const auto m = std::max (buffer[index], magnitudeFloor);
+        sums.magnitudes += m;
+        if (shape)
+        {
+            sums.weightedByHz += m * transform.binHz[index];
+            sums.logs += std::log (static_cast<double> (m));
+        }
+        if (k < spectrumBins)
+            row[k] = m;
+        else if (k <= transform.fluxEnd)
+            sums.flux += std::max (static_cast<double> (m) - previous[index], 0.0);
+        previous[index] = m;
+    }
+    return sums;
+}
+
+std::unique_ptr<juce::dsp::FFT> TransformStash::take()
+{
+    {
+        const std::lock_guard lock (mutex);
+        if (! idle.empty())
+        {
+            auto fft = std::move (idle.back());
+            idle.pop_back();
+            return fft;
+        }
+    }
+    return std::make_unique<juce::dsp::FFT> (fftOrder);
+}
+
+void TransformStash::give (std::unique_ptr<juce::dsp::FFT>& fft)
+{
+    const std::lock_guard lock (mutex);
+    idle.push_back (std::move (fft));
+}
+
+} // namespace quorelle
