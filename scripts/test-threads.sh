@@ -15,6 +15,7 @@ CC=clang CXX=clang++ configure build-tsan \
     -DQUORELLE_BUILD_GUI=OFF \
     -DQUORELLE_BUILD_BENCHMARKS=OFF
 cmake --build build-tsan --target quorelle_controller_tests quorelle_audio_tests quorelle_first_use_tests \
+    quorelle_thread_tests \
     -j "${QUORELLE_JOBS:-$jobs}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     build-tsan/tests/controller/quorelle_controller_tests --gtest_brief=1
@@ -22,3 +23,5 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     build-tsan/tests/audio/quorelle_audio_tests --gtest_brief=1 --gtest_filter='AudioThreadStressTest.*'
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
     build-tsan/tests/quorelle_first_use_tests --gtest_brief=1
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
+    build-tsan/tests/threads/quorelle_thread_tests --gtest_brief=1

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <exception>
-#include <system_error>
+#include <utility>
 
 namespace quorelle
 {
@@ -22,7 +22,10 @@ struct AnalysisPool::Job
     std::condition_variable settled; // helpers notify (under the mutex) when the last running chunk ends
 };
 
-AnalysisPool::AnalysisPool (int threads) : helperLimit (std::clamp (threads, 1, maxThreads) - 1) {}
+AnalysisPool::AnalysisPool (int threads, StartThread startThread)
+    : helperLimit (std::clamp (threads, 1, maxThreads) - 1), helpers (std::move (startThread))
+{
+}
 
 AnalysisPool::~AnalysisPool()
 {
@@ -31,13 +34,20 @@ AnalysisPool::~AnalysisPool()
         stopping = true;
     }
     wake.notify_all();
-    for (auto& helper : helpers)
-        helper.join();
+    // A helper's own failure (never a chunk's: runClaimed hands those to the
+    // job's caller) has no caller left to report to; it only meant one helper fewer.
+    try
+    {
+        helpers.join();
+    }
+    catch (...)
+    {
+    }
 }
 
 int AnalysisPool::defaultThreads()
 {
-    return std::clamp (static_cast<int> (std::thread::hardware_concurrency()), 1, maxThreads);
+    return std::clamp (static_cast<int> (hardwareThreads()), 1, maxThreads);
 }
 
 ParallelFor AnalysisPool::parallelFor()
@@ -54,18 +64,8 @@ int AnalysisPool::helperCount() const
 void AnalysisPool::startHelpersLocked()
 {
     started = true;
-    helpers.reserve (static_cast<std::size_t> (helperLimit));
-    for (int i = 0; i < helperLimit; ++i)
-    {
-        try
-        {
-            helpers.emplace_back ([this] { help(); });
-        }
-        catch (const std::system_error&)
-        {
-            break; // fewer helpers; callers still run whatever is left
-        }
-    }
+    // Fewer helpers than asked for (none included): callers still run whatever is left.
+    helpers.start (static_cast<std::size_t> (helperLimit), [this] { help(); });
 }
 
 int AnalysisPool::claimLocked (Job& job)
@@ -127,7 +127,7 @@ void AnalysisPool::run (int chunks, const ChunkWork& work)
     std::unique_lock lock (mutex);
     if (! started && chunks > 1)
         startHelpersLocked();
-    const auto shared = chunks > 1 && ! helpers.empty();
+    const auto shared = chunks > 1 && helpers.size() > 0;
     if (shared)
         open.push_back (&job);
     lock.unlock();

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "engine/support/HelperThreads.h"
 #include "engine/support/ParallelFor.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <thread>
-#include <vector>
 
 namespace quorelle
 {
@@ -17,13 +16,15 @@ namespace quorelle
 // started, so a chunk may itself call `run` (the files of an import, each with
 // the frames of its stages) without a deadlock, and no more threads ever work
 // than the pool's helpers and the callers. The helpers start with the first job
-// that has more than one chunk; a helper the system refuses is left out, and
-// with none the chunks run on the calling thread.
+// that has more than one chunk; a helper the system refuses (no thread, or no
+// memory for one) is left out, and with none the chunks run on the calling
+// thread.
 class AnalysisPool
 {
 public:
-    // `threads` in all, the caller's included: threads - 1 helpers.
-    explicit AnalysisPool (int threads = defaultThreads());
+    // `threads` in all, the caller's included: threads - 1 helpers, started
+    // through `startThread` (empty: std::thread).
+    explicit AnalysisPool (int threads = defaultThreads(), StartThread startThread = {});
     ~AnalysisPool();
 
     AnalysisPool (const AnalysisPool&) = delete;
@@ -57,11 +58,11 @@ private:
 
     const int helperLimit;
     mutable std::mutex mutex;
-    std::condition_variable wake;     // run signals new chunks; helpers wait
-    std::deque<Job*> open;            // guarded: jobs with chunks not yet handed out, oldest first
-    bool started = false;             // guarded
-    bool stopping = false;            // guarded
-    std::vector<std::thread> helpers; // started under the mutex; joined by the destructor
+    std::condition_variable wake; // run signals new chunks; helpers wait
+    std::deque<Job*> open;        // guarded: jobs with chunks not yet handed out, oldest first
+    bool started = false;         // guarded
+    bool stopping = false;        // guarded
+    HelperThreads helpers;        // started under the mutex; joined by the destructor
 };
 
 } // namespace quorelle

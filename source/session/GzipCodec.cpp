@@ -4,13 +4,12 @@
 #include <zlib.h>
 
 #include "engine/support/Checks.h"
+#include "engine/support/HelperThreads.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace quorelle
 {
@@ -156,14 +155,28 @@ struct BlockRun
     std::atomic<std::size_t> next { 0 };
     std::atomic<bool> failed { false };
     std::atomic<bool> cancelled { false };
+    std::atomic<bool> threw { false }; // set by a thread whose work threw (out of memory); all read it to stop
 
     void work()
+    {
+        try
+        {
+            deflateBlocks();
+        }
+        catch (...)
+        {
+            threw.store (true);
+            throw;
+        }
+    }
+
+    void deflateBlocks()
     {
         BlockDeflater deflater (level);
         for (;;)
         {
             const auto index = next.fetch_add (1);
-            if (index >= blocks || failed.load() || cancelled.load())
+            if (index >= blocks || failed.load() || cancelled.load() || threw.load())
                 return;
             const auto start = index * deflateBlockBytes;
             const auto length = std::min (deflateBlockBytes, size - start);
@@ -181,7 +194,7 @@ struct BlockRun
 } // namespace
 
 bool deflatePiece (const void* data, std::size_t size, int level, bool last, const std::function<bool()>& isCancelled,
-                   DeflatedPiece& piece, unsigned maxThreads)
+                   DeflatedPiece& piece, unsigned maxThreads, const StartThread& startThread)
 {
     // An empty last piece still ends the stream, with one empty final block.
     const auto blocks = std::max<std::size_t> ((size + deflateBlockBytes - 1) / deflateBlockBytes, last ? 1 : 0);
@@ -189,23 +202,11 @@ bool deflatePiece (const void* data, std::size_t size, int level, bool last, con
     run.outputs.resize (blocks);
     run.crcs.resize (blocks);
 
-    const auto hardware = std::min (std::max (1u, std::thread::hardware_concurrency()), maxDeflateThreads);
-    const auto threads = std::min<std::size_t> (blocks, maxThreads == 0 ? hardware : std::min (maxThreads, hardware));
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i)
-    {
-        try
-        {
-            helpers.emplace_back ([&run] { run.work(); });
-        }
-        catch (const std::system_error&)
-        {
-            break; // fewer helpers; this thread deflates whatever is left
-        }
-    }
-    run.work();
-    for (auto& helper : helpers)
-        helper.join();
+    const auto threads = maxThreads == 0 ? std::min (hardwareThreads(), maxDeflateThreads) : maxThreads;
+    // Fewer helpers than asked for leave more blocks to this thread; a failure
+    // on any thread fails the call once every helper has ended.
+    const auto deflateSome = [&run] { run.work(); };
+    runOnThreads (std::min<std::size_t> (blocks, threads), deflateSome, startThread);
     if (run.cancelled.load())
         throw std::runtime_error (cancelledMessage);
     if (run.failed.load())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/support/HelperThreads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -42,10 +44,13 @@ struct DeflatedPiece
 // deflate stream (the member's final piece). `isCancelled` is tested after
 // every 32 KiB of input on every thread; once it holds, each thread stops and
 // the call throws "Cancelled". At most `maxThreads` threads (0: one per core,
-// up to 8). False when zlib fails.
+// up to 8), their helpers started through `startThread` (empty: std::thread);
+// a helper that cannot start leaves its blocks to the others, and whatever a
+// thread throws (out of memory) is thrown here once all have ended. False
+// when zlib fails.
 inline constexpr std::size_t deflateBlockBytes = 256 * 1024;
 bool deflatePiece (const void* data, std::size_t size, int level, bool last, const std::function<bool()>& isCancelled,
-                   DeflatedPiece& piece, unsigned maxThreads = 0);
+                   DeflatedPiece& piece, unsigned maxThreads = 0, const StartThread& startThread = {});
 
 // One gzip member from pieces in order (the last one made with `last`): the
 // header, the pieces' bytes, then the CRC-32 of all the bytes (combined from the

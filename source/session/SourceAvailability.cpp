@@ -1,5 +1,6 @@
 #include "session/SourceAvailability.h"
 
+#include "engine/support/HelperThreads.h"
 #include "engine/support/Sha256.h"
 #include "engine/support/SourceFile.h"
 #include "folders/FileDescriptor.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace quorelle
@@ -56,9 +56,9 @@ juce::String hashOfBoundedFile (int fd, std::int64_t expectedBytes, const Cancel
 
 using FileKey = std::pair<juce::String, juce::String>; // path, hash
 
-// Answers for `keys`, in their order, from at most one thread per hardware thread.
+// Answers for `keys`, in their order, from at most `threads` threads.
 std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const CancelTest& isCancelled,
-                                   const StartHelperThread& startHelper)
+                                   const StartHelperThread& startHelper, unsigned threads)
 {
     std::vector<char> answers (keys.size(), 0);
     std::atomic<std::size_t> next { 0 };
@@ -83,28 +83,10 @@ std::vector<char> checkInParallel (const std::vector<FileKey>& keys, const Cance
         }
     };
 
-    const auto hardwareThreads = std::max (1u, std::thread::hardware_concurrency());
-    const auto threadCount = std::min<std::size_t> (keys.size(), hardwareThreads);
-    std::vector<std::thread> helpers;
-    // Reserved first, so that keeping a started helper cannot throw and leave a
-    // running thread that nobody joins.
-    helpers.reserve (threadCount);
-    for (std::size_t i = 1; i < threadCount; ++i)
-    {
-        try
-        {
-            helpers.push_back (startHelper (checkUntilDone));
-        }
-        catch (const std::exception&)
-        {
-            // No thread to give (many instances restoring at once, a thread or
-            // memory limit): the helpers running and this thread check the rest.
-            break;
-        }
-    }
-    checkUntilDone();
-    for (auto& helper : helpers)
-        helper.join();
+    // A helper that cannot start (many instances restoring at once, a thread
+    // or memory limit) leaves the rest to the helpers running and this thread.
+    runOnThreads (std::min<std::size_t> (keys.size(), threads == 0 ? hardwareThreads() : threads), checkUntilDone,
+                  startHelper);
 
     if (cancelled)
         throw std::runtime_error (cancelledMessage);
@@ -132,12 +114,11 @@ bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, 
 
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled)
 {
-    markSourceAvailability (states, isCancelled,
-                            [] (std::function<void()> work) { return std::thread (std::move (work)); });
+    markSourceAvailability (states, isCancelled, {});
 }
 
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
-                             const StartHelperThread& startHelper)
+                             const StartHelperThread& startHelper, unsigned threads)
 {
     std::map<FileKey, std::size_t> indexOfKey;
     std::vector<FileKey> keys;
@@ -149,7 +130,7 @@ void markSourceAvailability (const std::vector<SessionState*>& states, const Can
                 keys.push_back (std::move (key));
         }
 
-    const auto answers = checkInParallel (keys, isCancelled, startHelper);
+    const auto answers = checkInParallel (keys, isCancelled, startHelper, threads);
 
     for (auto* state : states)
     {

@@ -2,11 +2,10 @@
 
 #include "engine/records/SessionState.h"
 #include "engine/support/Checks.h"
+#include "engine/support/HelperThreads.h"
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
-#include <thread>
 #include <vector>
 
 namespace quorelle
@@ -26,14 +25,15 @@ bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, 
 // parallel, at most one per hardware thread; the answers land in source order.
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled);
 
-// Starts a helper thread running `work`; throws (std::system_error) when the
-// system has no thread to give, as under a thread or address-space limit.
-using StartHelperThread = std::function<std::thread (std::function<void()> work)>;
+// Starts a helper thread running `work`; throws a std::exception when the
+// system has no thread to give (StartThread).
+using StartHelperThread = StartThread;
 
-// The same with the helpers started through `startHelper`. A helper that cannot
-// be started is done without: the checks finish on the helpers already running
-// and on the calling thread, with the same answers.
+// The same on at most `threads` threads (0: one per hardware thread), the
+// helpers started through `startHelper` (empty: std::thread). A helper that
+// cannot be started is done without: the checks finish on the helpers already
+// running and on the calling thread, with the same answers.
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
-                             const StartHelperThread& startHelper);
+                             const StartHelperThread& startHelper, unsigned threads = 0);
 
 } // namespace quorelle

@@ -1,6 +1,7 @@
 #include "session/SourceJsonLine.h"
 
 #include "engine/support/Checks.h"
+#include "engine/support/HelperThreads.h"
 #include "session/JsonLineWriter.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 namespace quorelle
 {
@@ -180,7 +179,8 @@ void appendSourceJsonLine (std::string& text, const Source& source, const Cancel
     text.push_back ('}');
 }
 
-std::string writeSourcesJsonLine (const std::vector<Source>& sources, const CancelTest& isCancelled)
+std::string writeSourcesJsonLine (const std::vector<Source>& sources, const CancelTest& isCancelled, unsigned threads,
+                                  const StartThread& startThread)
 {
     // Each source on a thread of its own, then joined in order.
     std::vector<std::string> texts (sources.size());
@@ -200,22 +200,10 @@ std::string writeSourcesJsonLine (const std::vector<Source>& sources, const Canc
             }
         }
     };
-    const auto hardware = std::min (std::max (1u, std::thread::hardware_concurrency()), maxWriterThreads);
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min<std::size_t> (sources.size(), hardware); ++i)
-    {
-        try
-        {
-            helpers.emplace_back (writeSome);
-        }
-        catch (const std::system_error&)
-        {
-            break; // fewer helpers; this thread writes whatever is left
-        }
-    }
-    writeSome();
-    for (auto& helper : helpers)
-        helper.join();
+    const auto wanted = threads == 0 ? std::min (hardwareThreads(), maxWriterThreads) : threads;
+    // Fewer helpers than asked for leave more sources to this thread.
+    runOnThreads (std::min<std::size_t> (sources.size(), wanted), writeSome, startThread);
+    // The lowest source's failure, whichever thread wrote it.
     for (const auto& failure : failures)
         if (failure)
             std::rethrow_exception (failure);

@@ -3,6 +3,7 @@
 #include "session/JsonLineWriter.h"
 #include "session/SessionController.h"
 #include "session/SessionJsonWriter.h"
+#include "support/Gate.h"
 #include "support/ScratchFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -18,36 +19,6 @@
 
 namespace quorelle::test
 {
-
-// A one-shot gate: threads wait until it is opened. Makes an interleaving of
-// the worker and the test deterministic.
-class Gate
-{
-public:
-    void open()
-    {
-        const std::lock_guard lock (mutex);
-        opened = true;
-        changed.notify_all();
-    }
-
-    void wait()
-    {
-        std::unique_lock lock (mutex);
-        changed.wait (lock, [this] { return opened; });
-    }
-
-    bool waitFor (std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock (mutex);
-        return changed.wait_for (lock, limit, [this] { return opened; });
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool opened = false;
-};
 
 // A stand-in engine: import makes a small MIDI source named after the file (its
 // hash the file's real content hash), analysis derives its hash from the

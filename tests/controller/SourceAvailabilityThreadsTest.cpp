@@ -1,7 +1,6 @@
 #include "session/SourceAvailability.h"
 
-#include "engine/support/SourceFile.h"
-#include "support/ScratchFolder.h"
+#include "support/CheckedSourceFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,9 @@ namespace quorelle::test
 {
 namespace
 {
-// Eight files, so that a machine with several cores starts several helpers:
-// even ones present and unchanged, odd ones changed since they were saved or gone.
+// Eight files, checked on eight threads whatever the machine has, so that
+// seven helpers are asked for even on one core: even ones present and
+// unchanged, odd ones changed since they were saved or gone.
 constexpr int checkedFiles = 8;
 
 // Checks the eight files with helpers of which only the first `startable` can
@@ -26,20 +26,7 @@ constexpr int checkedFiles = 8;
 std::string availabilityWhenHelpersRunOutAfter (int startable)
 {
     const ScratchFolder folder;
-    SessionState state;
-    for (int i = 0; i < checkedFiles; ++i)
-    {
-        const auto bytes = "source " + std::to_string (i);
-        const auto file = folder.write ("source" + juce::String (i) + ".mid", Bytes (bytes.begin(), bytes.end()));
-        Source source;
-        source.path = file.getFullPathName();
-        source.hash = contentHash (bytes.data(), bytes.size());
-        if (i % 4 == 1)
-            source.hash = contentHash ("other", 5);
-        if (i % 4 == 3)
-            file.deleteFile();
-        state.sources.push_back (source);
-    }
+    auto state = checkedSourceFiles (folder, checkedFiles);
 
     std::atomic<int> started { 0 };
     std::atomic<int> refused { 0 };
@@ -53,13 +40,9 @@ std::string availabilityWhenHelpersRunOutAfter (int startable)
         ++started;
         return std::thread (std::move (work));
     };
-    markSourceAvailability ({ &state }, {}, startHelper);
+    markSourceAvailability ({ &state }, {}, startHelper, checkedFiles);
 
-    std::string answers;
-    for (const auto& source : state.sources)
-        answers += source.available ? '1' : '0';
-    return "available " + answers + (state.sourcesAvailable ? " all" : " not all") + ", refused " +
-           std::to_string (refused.load());
+    return availabilityText (state) + ", refused " + std::to_string (refused.load());
 }
 
 // Each case runs in a child process: a helper that could not be started once
@@ -68,14 +51,8 @@ std::string availabilityWhenHelpersRunOutAfter (int startable)
 TEST (SourceAvailabilityThreads, AHelperThatCannotStartLeavesTheChecksToTheThreadsRunning)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    const auto threads = static_cast<int> (std::max (1u, std::thread::hardware_concurrency()));
-    if (threads < 2)
-        GTEST_SKIP() << "one hardware thread: no helper is ever started";
-
-    for (const int startable : { 0, 1, 3 })
+    for (const int startable : { 0, 1, 3, 6 })
     {
-        if (startable + 1 >= std::min (threads, checkedFiles))
-            continue; // this machine never asks for that many helpers
         EXPECT_EXIT (
             {
                 std::fprintf (stderr, "%s\n", availabilityWhenHelpersRunOutAfter (startable).c_str());

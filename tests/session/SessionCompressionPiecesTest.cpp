@@ -6,6 +6,7 @@
 
 #include "session/GzipCodec.h"
 #include "session/SessionCompression.h"
+#include "session/SourceJsonLine.h"
 #include "support/ScratchFolder.h"
 #include "support/SessionFixtures.h"
 
@@ -111,22 +112,37 @@ TEST (SessionCompressionPieces, EmptyPiecesJoinToo)
     EXPECT_EQ (inflated (member), "{}");
 }
 
+// The cancel comes from deflate's own polls: the test turns true only after the
+// JSON writer's polls (counted on a run of its own) and the test between the
+// writing and the deflating, on deflate's third poll.
 TEST (SessionCompressionPieces, StopsInsideDeflateBlocksOnceCancelled)
 {
     const auto state = audioSession (8, 3000);
+    std::atomic<int> writerPolls { 0 };
+    writeSourcesJsonLine (state.sources,
+                          [&writerPolls]
+                          {
+                              ++writerPolls;
+                              return false;
+                          });
+    const auto pollsBeforeDeflate = writerPolls.load() + 1;
+
     std::atomic<int> tests { 0 };
-    const CancelTest cancelAfterTwo = [&tests] { return ++tests > 2; };
+    const CancelTest cancelInsideDeflate = [&] { return ++tests > pollsBeforeDeflate + 2; };
     try
     {
-        compressSessionCounted (state, cancelAfterTwo);
+        compressSessionCounted (state, cancelInsideDeflate);
         ADD_FAILURE() << "compressed";
     }
     catch (const std::runtime_error& error)
     {
         EXPECT_STREQ (error.what(), cancelledMessage);
     }
+    // Each thread stops at its next poll, long before every block has been deflated.
+    const auto deflatePolls = tests.load() - pollsBeforeDeflate;
     const auto blocks = (writeSessionJsonText (state).size() + deflateBlockBytes - 1) / deflateBlockBytes;
-    EXPECT_LT (static_cast<std::size_t> (tests.load()), blocks);
+    EXPECT_GE (deflatePolls, 3);
+    EXPECT_LT (static_cast<std::size_t> (deflatePolls), blocks);
 }
 
 } // namespace

@@ -3,9 +3,15 @@
 #include "ui/theme/ButtonIcons.h"
 #include "ui/theme/Palette.h"
 #include "ui/theme/Theme.h"
+#include "ui/theme/ThemeArtwork.h"
 #include "ui/theme/UiFont.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <system_error>
 
 namespace quorelle::ui
 {
@@ -83,6 +89,46 @@ TEST (ThemeArtwork, ShipsTheImagesAtTheirSizesAndSharesOneDecodedCopy)
     EXPECT_EQ (first.faderFilmstrip.getPixelData(), second.faderFilmstrip.getPixelData());
     EXPECT_EQ (first.knobScale.getPixelData(), second.knobScale.getPixelData());
     EXPECT_NE (first.logo.get(), second.logo.get());
+}
+
+// Whether two images hold the same pixels, line by line.
+bool samePixels (const juce::Image& first, const juce::Image& second)
+{
+    if (first.getBounds() != second.getBounds() || first.getFormat() != second.getFormat())
+        return false;
+    const juce::Image::BitmapData a (first, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (second, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < first.getHeight(); ++y)
+        if (std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
+                         static_cast<std::size_t> (first.getWidth() * a.pixelStride)) != 0)
+            return false;
+    return true;
+}
+
+// With no helper to be had (no thread, or no memory for one), the fader is
+// decoded after the knob on the same thread: the same pixels, and nothing
+// thrown out of the first editor's constructor.
+TEST (ThemeArtwork, DecodesBothFilmstripsInlineWhenNoHelperCanStart)
+{
+    const auto& shared = sharedThemeArtwork();
+    for (const bool noMemory : { false, true })
+    {
+        SCOPED_TRACE (noMemory ? "std::bad_alloc" : "std::system_error");
+        int starts = 0;
+        const auto refusing = [&starts, noMemory] (std::function<void()>) -> std::thread
+        {
+            ++starts;
+            if (noMemory)
+                throw std::bad_alloc();
+            throw std::system_error (EAGAIN, std::generic_category(), "no thread to start");
+        };
+        ThemeArtwork artwork;
+        EXPECT_NO_THROW (artwork = decodeThemeArtwork (refusing));
+        EXPECT_EQ (starts, 1);
+        EXPECT_TRUE (samePixels (artwork.faderFilmstrip, shared.faderFilmstrip));
+        EXPECT_TRUE (samePixels (artwork.knobFilmstrip, shared.knobFilmstrip));
+        EXPECT_TRUE (samePixels (artwork.knobScale, shared.knobScale));
+    }
 }
 
 TEST (ThemeArtwork, TheLogoDrawsWhiteLettersAndAnOrangeMark)

@@ -5,7 +5,7 @@
 #include <openssl/evp.h>
 
 #include <stdexcept>
-#include <system_error>
+#include <utility>
 
 namespace quorelle
 {
@@ -39,16 +39,11 @@ juce::String Sha256::hexDigest()
     return juce::String::toHexString (digest, static_cast<int> (length), 0);
 }
 
-PipelinedSha256::PipelinedSha256()
+PipelinedSha256::PipelinedSha256 (PipelinedSha256Seams chosenSeams)
+    : seams (std::move (chosenSeams)), helper (seams.startHelper)
 {
-    try
-    {
-        helper = std::thread ([this] { hashChunks(); });
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to be had (a process limit): the chunks are hashed inline.
-    }
+    // Without a helper (no thread or no memory for one) each chunk is hashed inline.
+    hashingInline = helper.start (1, [this] { hashChunks(); }) == 0;
 }
 
 PipelinedSha256::~PipelinedSha256()
@@ -58,7 +53,7 @@ PipelinedSha256::~PipelinedSha256()
 
 void PipelinedSha256::add (const void* data, std::size_t size)
 {
-    if (! helper.joinable())
+    if (hashingInline)
     {
         sha.add (data, size);
         return;
@@ -76,7 +71,7 @@ void PipelinedSha256::add (const void* data, std::size_t size)
 
 juce::String PipelinedSha256::hexDigest()
 {
-    if (helper.joinable())
+    if (! hashingInline)
     {
         {
             std::unique_lock lock (mutex);
@@ -91,14 +86,25 @@ juce::String PipelinedSha256::hexDigest()
 
 void PipelinedSha256::stopHelper()
 {
-    if (! helper.joinable())
+    if (hashingInline)
         return;
+    if (seams.beforeStoppingHelper)
+        seams.beforeStoppingHelper();
     {
         const std::lock_guard lock (mutex);
         stopping = true;
     }
     changed.notify_all();
-    helper.join();
+    // hashChunks keeps its own failures for `add` and `hexDigest`; nothing
+    // else of it throws, and a stop has no failure to report.
+    try
+    {
+        helper.join();
+    }
+    catch (...)
+    {
+    }
+    hashingInline = true;
 }
 
 void PipelinedSha256::hashChunks()
@@ -114,6 +120,8 @@ void PipelinedSha256::hashChunks()
         std::exception_ptr failed;
         try
         {
+            if (seams.beforeHashingChunk)
+                seams.beforeHashingChunk (chunk.data, chunk.size);
             sha.add (chunk.data, chunk.size);
         }
         catch (...)

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "engine/support/HelperThreads.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 struct evp_md_ctx_st;
 
@@ -33,6 +35,17 @@ private:
     evp_md_ctx_st* context;
 };
 
+// What a test may replace or hold in PipelinedSha256 to make an interleaving
+// certain: how its helper starts, a hook on the helper before it hashes each
+// chunk, and one on the caller just before it stops the helper. Empty members
+// change nothing.
+struct PipelinedSha256Seams
+{
+    StartThread startHelper;
+    std::function<void (const void* chunk, std::size_t size)> beforeHashingChunk;
+    std::function<void()> beforeStoppingHelper;
+};
+
 // SHA-256 over chunks handed in order, hashed on a helper thread while the
 // caller reads the next ones: reading and hashing a file take about as long as
 // the slower of the two. Up to `maxChunksWaiting` chunks queue up, so the
@@ -44,9 +57,10 @@ class PipelinedSha256
 public:
     static constexpr std::size_t maxChunksWaiting = 2;
 
-    PipelinedSha256();
+    explicit PipelinedSha256 (PipelinedSha256Seams seams = {});
     // Stops the helper once it has finished the chunk it is hashing (at most
-    // a chunk's hashing time).
+    // a chunk's hashing time). The helper may read a queued chunk until then:
+    // memory handed in must outlive this object, also when the caller throws.
     ~PipelinedSha256();
     PipelinedSha256 (const PipelinedSha256&) = delete;
     PipelinedSha256& operator= (const PipelinedSha256&) = delete;
@@ -71,15 +85,17 @@ private:
     void hashChunks();
     void stopHelper();
 
-    Sha256 sha;       // the helper's while it runs, then the caller's
-    std::mutex mutex; // guards the members below
+    PipelinedSha256Seams seams; // set at construction, read by both threads
+    Sha256 sha;                 // the helper's while it runs, then the caller's
+    std::mutex mutex;           // guards the members below
     std::condition_variable changed;
     std::array<Chunk, maxChunksWaiting> queue {}; // caller appends, helper removes once hashed
     std::size_t first = 0;
     std::size_t waiting = 0;
     bool stopping = false;      // caller sets
     std::exception_ptr failure; // helper writes, caller rethrows
-    std::thread helper;
+    bool hashingInline = true;  // caller's only: no helper could be started, or it has been stopped
+    HelperThreads helper;       // last, so that it is joined before anything it reads goes
 };
 
 } // namespace quorelle

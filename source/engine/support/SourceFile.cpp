@@ -40,10 +40,11 @@ void requireWholeFileRead (juce::FileInputStream& stream, std::int64_t expected,
              cannotOpenSourceMessage);
 }
 
-// Reads the whole file into fresh memory, chunk by chunk, handing each chunk
-// to `took` as it arrives.
+// Reads the whole file into `bytes`, chunk by chunk, handing each chunk to
+// `took` as it arrives. The caller owns the memory, so that whatever `took`
+// hands the chunks to can be made to outlive it on every way out.
 template <typename TookChunk>
-juce::MemoryBlock readWhole (const juce::File& file, const CancelTest& isCancelled, TookChunk&& took)
+void readWhole (const juce::File& file, const CancelTest& isCancelled, juce::MemoryBlock& bytes, TookChunk&& took)
 {
     juce::FileInputStream stream (file);
     require (stream.openedOk(), cannotOpenSourceMessage);
@@ -51,7 +52,7 @@ juce::MemoryBlock readWhole (const juce::File& file, const CancelTest& isCancell
     const auto expected = stream.getTotalLength();
     require (expected >= 0 && expected <= maxSourceBytes, cannotOpenSourceMessage);
 
-    juce::MemoryBlock bytes (static_cast<std::size_t> (expected), false);
+    bytes.setSize (static_cast<std::size_t> (expected), false);
     preferHugePages (bytes.getData(), bytes.getSize());
     auto* destination = static_cast<char*> (bytes.getData());
     std::int64_t got = 0;
@@ -68,20 +69,27 @@ juce::MemoryBlock readWhole (const juce::File& file, const CancelTest& isCancell
 
     // One more byte would mean the file grew while it was read.
     requireWholeFileRead (stream, expected, got);
-    return bytes;
 }
 } // namespace
 
 juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCancelled)
 {
-    return readWhole (file, isCancelled, [] (const char*, std::size_t) {});
+    juce::MemoryBlock bytes;
+    readWhole (file, isCancelled, bytes, [] (const char*, std::size_t) {});
+    return bytes;
 }
 
-HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled)
+HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled,
+                                        const PipelinedSha256Seams& seams)
 {
-    PipelinedSha256 sha;
-    auto bytes = readWhole (file, isCancelled, [&sha] (const char* chunk, std::size_t size) { sha.add (chunk, size); });
-    return { std::move (bytes), sha.hexDigest() };
+    // The bytes come before the hasher: when the read throws (a cancel, a file
+    // that changed), the hasher stops its helper, which may still be hashing
+    // queued chunks, before the bytes are freed.
+    HashedSourceFile read;
+    PipelinedSha256 sha (seams);
+    readWhole (file, isCancelled, read.bytes, [&sha] (const char* chunk, std::size_t size) { sha.add (chunk, size); });
+    read.hash = sha.hexDigest();
+    return read;
 }
 
 juce::String contentHash (const void* data, std::size_t size, const CancelTest& isCancelled)
@@ -111,7 +119,8 @@ juce::String contentHash (const juce::File& file, const CancelTest& isCancelled)
     const auto expected = stream.getTotalLength();
     require (expected >= 0, cannotOpenSourceMessage);
 
-    // A ring of buffers: one is read while the queued ones are hashed.
+    // A ring of buffers: one is read while the queued ones are hashed. They
+    // come before the hasher, which may read them until it has stopped.
     constexpr std::int64_t streamChunkBytes = 1 << 20;
     std::array<juce::HeapBlock<char>, PipelinedSha256::maxChunksWaiting + 1> buffers;
     for (auto& buffer : buffers)

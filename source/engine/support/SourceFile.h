@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/support/Checks.h"
+#include "engine/support/Sha256.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,12 +24,14 @@ juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCa
 // once, with the refusals of readSourceFile. The hash is computed on a helper
 // thread as the chunks arrive, so it costs little more than the reading; the
 // cancellation test is polled between chunks, on the calling thread only.
+// `seams` lets a test start, hold or watch the hashing helper.
 struct HashedSourceFile
 {
     juce::MemoryBlock bytes;
     juce::String hash;
 };
-HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled = {});
+HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled = {},
+                                        const PipelinedSha256Seams& seams = {});
 
 // Content hash of a source: SHA-256 as 64 lower-case hex digits (the same digest
 // as juce::SHA256, computed by libcrypto, which is several times faster). The

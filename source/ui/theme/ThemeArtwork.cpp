@@ -4,9 +4,6 @@
 
 #include "QuorelleArtwork.h"
 
-#include <future>
-#include <system_error>
-
 namespace quorelle::ui
 {
 
@@ -20,28 +17,26 @@ juce::Image decodeImage (const char* data, int size)
 
 } // namespace
 
-ThemeArtwork decodeThemeArtwork()
+ThemeArtwork decodeThemeArtwork (const StartThread& startThread)
 {
     const auto decodeFader = []
     { return decodeImage (QuorelleArtwork::fader_horizontal_png, QuorelleArtwork::fader_horizontal_pngSize); };
 
     // The two filmstrips take about equally long and are independent: decoding
     // the fader beside the knob shortens the wait of the first editor to open.
-    // Without a spare thread the fader is decoded after the knob.
-    std::future<juce::Image> fader;
-    try
-    {
-        fader = std::async (std::launch::async, decodeFader);
-    }
-    catch (const std::system_error&)
-    {
-    }
+    // Without a spare thread (or memory for one) the fader is decoded after the
+    // knob. The helper's image comes before the helper, which is joined before
+    // it goes on every way out.
+    juce::Image fader;
+    HelperThreads helper (startThread);
+    const bool faderBeside = helper.start (1, [&fader, &decodeFader] { fader = decodeFader(); }) == 1;
 
     ThemeArtwork artwork;
     artwork.knobFilmstrip = decodeImage (QuorelleArtwork::big_knob_png, QuorelleArtwork::big_knob_pngSize);
     artwork.knobScale
         = decodeImage (QuorelleArtwork::big_knob_scale_white_png, QuorelleArtwork::big_knob_scale_white_pngSize);
-    artwork.faderFilmstrip = fader.valid() ? fader.get() : decodeFader();
+    helper.join(); // a failure of the fader's decoding passes on as it would inline
+    artwork.faderFilmstrip = faderBeside ? fader : decodeFader();
     return artwork;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/support/HelperThreads.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quorelle::ui
@@ -21,7 +23,9 @@ struct ThemeArtwork
 const ThemeArtwork& sharedThemeArtwork();
 
 // Decodes the embedded images afresh; sharedThemeArtwork keeps the one result.
-ThemeArtwork decodeThemeArtwork();
+// One filmstrip is decoded on a helper started through `startThread` (empty:
+// std::thread); one that cannot start means decoding both on this thread.
+ThemeArtwork decodeThemeArtwork (const StartThread& startThread = {});
 
 // The logotype is small vector data: each theme parses its own copy. Null when
 // the document does not parse.

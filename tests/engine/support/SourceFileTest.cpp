@@ -2,11 +2,15 @@
 #include "support/ScratchFolder.h"
 
 #include "support/FailureText.h"
+#include "support/Gate.h"
+#include "support/InChildProcess.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -158,6 +162,52 @@ TEST (ReadAndHashSourceFile, RefusesWhatItCannotReadWholeAndHashesAnEmptyFile)
     const auto empty = folder.path().getChildFile ("empty.wav");
     ASSERT_TRUE (empty.create());
     EXPECT_EQ (readAndHashSourceFile (empty).hash, juce::SHA256 (nullptr, 0).toHexString());
+}
+
+// A read that throws while the hashing helper still holds a queued chunk: the
+// cancel comes once the helper is inside its first chunk, where it is held
+// until the caller stops it (which the caller does only after the throw), and
+// then reads the chunk. The file is large enough (48 MiB) that freeing its
+// block unmaps it, so a read after the free crashes, and AddressSanitizer
+// reports the hook's own read. In a child process, so that a crash fails this
+// test alone.
+TEST (ReadAndHashSourceFile, KeepsTheBytesUntilTheHashingHelperHasStoppedWhenTheReadThrows)
+{
+    const test::ScratchFolder folder;
+    const auto bytes = pseudoRandomBytes (std::size_t { 48 } << 20);
+    const auto file = folder.write ("long.wav", bytes);
+
+    const auto outcome = test::runInChildProcess (
+        [&]
+        {
+            test::Gate helperHolding; // the helper is inside its first chunk
+            test::Gate stopping;      // the caller is stopping the helper
+            constexpr auto patience = std::chrono::seconds (30);
+            std::atomic<int> chunks { 0 };
+            std::string seen; // written by the helper, read once it has been joined
+            PipelinedSha256Seams seams;
+            seams.beforeHashingChunk = [&] (const void* chunk, std::size_t size)
+            {
+                if (chunks++ != 0)
+                    return;
+                helperHolding.open();
+                if (! stopping.waitFor (patience))
+                    seen = "the helper was never stopped";
+                else
+                    seen = std::memcmp (chunk, bytes.data(), size) == 0 ? "first chunk intact" : "first chunk changed";
+            };
+            seams.beforeStoppingHelper = [&] { stopping.open(); };
+            // Two chunks handed to the helper, then the cancel.
+            int polls = 0;
+            const auto failure = test::failureText (
+                [&]
+                {
+                    readAndHashSourceFile (
+                        file, [&] { return ++polls == 3 && helperHolding.waitFor (patience); }, seams);
+                });
+            return failure + ", " + seen;
+        });
+    EXPECT_EQ (outcome.describe(), "exited normally: Cancelled, first chunk intact");
 }
 } // namespace
 } // namespace quorelle
