@@ -5,7 +5,6 @@
 #include "engine/support/SourceFile.h"
 #include "session/RegularFileCheck.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace quorelle
@@ -30,8 +29,9 @@ std::vector<float> decodedPreview (const juce::String& path, const juce::String&
         const auto [bytes, actual] = readAndHashSourceFile (file, isCancelled);
         if (actual != hash)
             return {};
-        auto mono = decodeAudio (file, bytes, isCancelled).mono;
-        mono.resize (std::min (mono.size(), maxPreviewSamples));
+        // Decoded only as far as the preview reaches: the import decoded and
+        // checked the whole of these bytes (their hash is the one it stored).
+        auto mono = decodeAudio (file, bytes, isCancelled, maxPreviewSamples).mono;
         mono.shrink_to_fit();
         return mono;
     }
