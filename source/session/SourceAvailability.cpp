@@ -1,5 +1,6 @@
 #include "session/SourceAvailability.h"
 
+#include "engine/support/LargeBuffers.h"
 #include "engine/support/Sha256.h"
 #include "engine/support/SourceFile.h"
 #include "folders/FileDescriptor.h"
@@ -71,7 +72,10 @@ std::optional<juce::MemoryBlock> roomForFile (std::int64_t bytes)
 {
     try
     {
-        return juce::MemoryBlock (static_cast<std::size_t> (bytes), false);
+        std::optional<juce::MemoryBlock> room (std::in_place, static_cast<std::size_t> (bytes), false);
+        // Tens of megabytes of fresh memory, filled at once.
+        preferHugePages (room->getData(), room->getSize());
+        return room;
     }
     catch (const std::bad_alloc&)
     {
