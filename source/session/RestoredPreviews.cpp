@@ -2,36 +2,29 @@
 
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/AudioSourceAnalysis.h"
-#include "engine/support/SourceFile.h"
-#include "session/RegularFileCheck.h"
+#include "session/SourceAvailability.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace quorelle
 {
 namespace
 {
-bool needsPreview (const Source& source)
+bool isAudio (const Source& source)
 {
-    return source.kind == audioSourceKind && source.available;
+    return source.kind == audioSourceKind;
 }
 
 // The preview the import of the file kept (the first 30 s of its mono 22050 Hz
-// signal), or none when the file no longer holds `hash` or no longer decodes.
-std::vector<float> decodedPreview (const juce::String& path, const juce::String& hash, const CancelTest& isCancelled)
+// signal), or none when the bytes no longer decode. The bytes are those whose
+// hash the import stored, and it decoded and checked all of them: decoding as
+// far as the preview reaches gives the same samples.
+std::vector<float> decodedPreview (const juce::String& path, const juce::MemoryBlock& bytes,
+                                   const CancelTest& isCancelled)
 {
     try
     {
-        const juce::File file (path);
-        // A regular file at its check; anything put in its place since is
-        // refused before the open (a FIFO would block it).
-        requireRegularFile (file);
-        const auto [bytes, actual] = readAndHashSourceFile (file, isCancelled);
-        if (actual != hash)
-            return {};
-        auto mono = decodeAudio (file, bytes, isCancelled).mono;
-        mono.resize (std::min (mono.size(), maxPreviewSamples));
+        auto mono = decodeAudio (juce::File (path), bytes, isCancelled, maxPreviewSamples).mono;
         mono.shrink_to_fit();
         return mono;
     }
@@ -42,36 +35,33 @@ std::vector<float> decodedPreview (const juce::String& path, const juce::String&
     }
     catch (const std::exception&)
     {
-        // Out of memory for the file: no preview, as for a file that fails.
+        // Out of memory for the decoding: no preview, as for a file that fails.
     }
     return {};
 }
 } // namespace
 
-RestoredPreviews::RestoredPreviews (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
-                                    const ParallelFor& parallel)
+RestoredPreviews::RestoredPreviews (const std::vector<SessionState*>& states, const CancelTest& isCancelled)
 {
     for (const auto* state : states)
         for (const auto& source : state->sources)
-            if (needsPreview (source))
+            if (isAudio (source))
                 previews.emplace (FileKey { source.path, source.hash }, std::vector<float> {});
 
-    std::vector<std::pair<const FileKey*, std::vector<float>*>> slots;
-    for (auto& [key, samples] : previews)
-        slots.emplace_back (&key, &samples);
-    forEachChunk (parallel, static_cast<int> (slots.size()),
-                  [&] (int chunk)
-                  {
-                      const auto& [key, samples] = slots[static_cast<std::size_t> (chunk)];
-                      *samples = decodedPreview (key->first, key->second, isCancelled);
-                  });
+    CheckedFileBytes decodeFromCheckedBytes;
+    decodeFromCheckedBytes.wanted = isAudio;
+    decodeFromCheckedBytes.take = [this, &isCancelled] (const juce::String& path, const juce::String& hash,
+                                                        const juce::MemoryBlock& bytes) {
+        previews.at ({ path, hash }) = decodedPreview (path, bytes, isCancelled);
+    };
+    markSourceAvailability (states, isCancelled, decodeFromCheckedBytes);
 }
 
 void RestoredPreviews::fill (SessionState& state) const
 {
     for (auto& source : state.sources)
         if (const auto found = previews.find ({ source.path, source.hash });
-            found != previews.end() && needsPreview (source))
+            found != previews.end() && isAudio (source) && source.available)
         {
             source.previewSamples = found->second;
             source.previewSampleRate = previewSampleRateHz;

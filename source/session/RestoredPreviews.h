@@ -2,7 +2,6 @@
 
 #include "engine/records/SessionState.h"
 #include "engine/support/Checks.h"
-#include "engine/support/ParallelFor.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,19 +19,22 @@ namespace quorelle
 class RestoredPreviews
 {
 public:
-    // Decodes each distinct available audio source of `states` (path and hash)
-    // once, one file per chunk of `parallel`. A file that no longer holds the
-    // stored content, or that no longer decodes, gives no preview, as at an
-    // unavailable source; a cancel throws "Cancelled".
-    RestoredPreviews (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
-                      const ParallelFor& parallel);
+    // Marks the availability of every source of `states` (markSourceAvailability)
+    // and decodes the preview of each distinct audio file found unchanged from
+    // the very bytes whose hash was checked, so that each file is read once. A
+    // file that no longer holds the stored content, or that no longer decodes,
+    // gives no preview, as at an unavailable source; a cancel throws
+    // "Cancelled".
+    RestoredPreviews (const std::vector<SessionState*>& states, const CancelTest& isCancelled);
 
-    // Gives every available audio source of `state` (one of those decoded for)
-    // its decoded preview.
+    // Gives every available audio source of `state` (one of those checked) its
+    // decoded preview.
     void fill (SessionState& state) const;
 
 private:
     using FileKey = std::pair<juce::String, juce::String>; // path, hash
+    // One entry per audio file, made before the checks; during them, the thread
+    // that checks a file writes its entry's samples, and nothing else touches them.
     std::map<FileKey, std::vector<float>> previews;
 };
 

@@ -2,7 +2,6 @@
 
 #include "session/RestoredPreviews.h"
 #include "session/SessionEnvelope.h"
-#include "session/SourceAvailability.h"
 
 namespace quorelle
 {
@@ -44,8 +43,8 @@ std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::funct
             for (auto* history : { &restored.undoHistory, &restored.redoHistory })
                 for (auto& state : *history)
                     states.push_back (&state);
-            markSourceAvailability (states, isCancelled);
-            const RestoredPreviews previews (states, isCancelled, analysisPool.parallelFor());
+            // Checks every source and decodes the previews from the bytes checked.
+            const RestoredPreviews previews (states, isCancelled);
             previews.fill (restored.state);
 
             if (! isNewest (taskGeneration))

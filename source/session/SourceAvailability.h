@@ -18,12 +18,25 @@ namespace quorelle
 // and the cancellation test is polled while reading ("Cancelled" when it holds).
 bool isSourceFileUnchanged (const juce::String& path, const juce::String& hash, const CancelTest& isCancelled);
 
+// The bytes of files just found unchanged, for the sources `wanted` picks: the
+// very bytes whose hash matched, so that what is made of them is the saved
+// content even if the file is replaced meanwhile. `take` is called once per
+// such file, on the thread that checked it (several at once for different
+// files), and the bytes are let go when it returns; it may throw only
+// "Cancelled". A file whose bytes find no memory is checked as if not wanted.
+struct CheckedFileBytes
+{
+    std::function<bool (const Source&)> wanted;
+    std::function<void (const juce::String& path, const juce::String& hash, const juce::MemoryBlock& bytes)> take;
+};
+
 // Sets `available` of every source of every state, and each state's
 // sourcesAvailable, by checking each distinct (path, hash) once: a history state
 // that holds the same file gets the same answer as the current one, so stepping
 // back can never make a missing file usable again. The files are checked in
 // parallel, at most one per hardware thread; the answers land in source order.
-void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled);
+void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
+                             const CheckedFileBytes& bytesOfUnchanged = {});
 
 // Starts a helper thread running `work`; throws a std::exception when the
 // system has no thread to give (StartThread).
@@ -34,6 +47,7 @@ using StartHelperThread = StartThread;
 // cannot be started is done without: the checks finish on the helpers already
 // running and on the calling thread, with the same answers.
 void markSourceAvailability (const std::vector<SessionState*>& states, const CancelTest& isCancelled,
-                             const StartHelperThread& startHelper, unsigned threads = 0);
+                             const StartHelperThread& startHelper, unsigned threads = 0,
+                             const CheckedFileBytes& bytesOfUnchanged = {});
 
 } // namespace quorelle

@@ -131,6 +131,14 @@ double secondsOf (juce::int64 frames, double sampleRate)
 {
     return sampleRate > 0.0 ? static_cast<double> (frames) / sampleRate : 0.0;
 }
+
+// The input frames a decoding limited to `monoSamples` reads at most: those
+// the samples span and the rest of the block that completes them.
+juce::int64 framesToDecode (std::size_t monoSamples, double sampleRate, juce::int64 totalFrames)
+{
+    const auto frames = static_cast<double> (monoSamples) * sampleRate / analysisRateHz + decodeBlockFrames;
+    return frames < static_cast<double> (totalFrames) ? static_cast<juce::int64> (std::ceil (frames)) : totalFrames;
+}
 } // namespace
 
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
@@ -169,16 +177,17 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
     return nullptr;
 }
 
-DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled,
+                          std::size_t monoSampleLimit)
 {
     juce::AudioFormatManager formats;
     registerAudioFormats (formats, isCancelled);
     const auto reader = createAudioReader (formats, file, bytes, isCancelled);
     require (reader != nullptr, unsupportedAudioMessage);
-    return decodeAudio (*reader, isCancelled);
+    return decodeAudio (*reader, isCancelled, monoSampleLimit);
 }
 
-DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled)
+DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled, std::size_t monoSampleLimit)
 {
     DecodedAudio audio;
     audio.sampleRate = reader.sampleRate;
@@ -192,9 +201,10 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     std::vector<float> mono (static_cast<std::size_t> (decodeBlockFrames));
     const auto channelScale = 1.0f / static_cast<float> (channels);
     MonoResampler resampler (audio.sampleRate);
-    resampler.reserveFor (totalFrames);
+    resampler.reserveFor (framesToDecode (monoSampleLimit, audio.sampleRate, totalFrames));
 
     double energySum = 0.0;
+    bool stoppedAtLimit = false;
     for (juce::int64 start = 0; start < totalFrames; start += decodeBlockFrames)
     {
         throwIfCancelled (isCancelled);
@@ -229,14 +239,23 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
         require (inRange, nonFiniteSamplesMessage);
         throwIfCancelled (isCancelled); // reading and resampling a block take about as long
         resampler.addBlock (mono.data(), count);
+        // A block's samples come from that block alone: what follows cannot
+        // change those kept.
+        if (resampler.output().size() >= monoSampleLimit && start + count < totalFrames)
+        {
+            totalFrames = start + count;
+            stoppedAtLimit = true;
+        }
     }
 
     // Decoding ended early: the audio is what was there.
     audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
     requireWithinLimits (audio);
     audio.energy = std::sqrt (energySum / static_cast<double> (std::max<juce::int64> (totalFrames, 1)));
-    require (audio.energy >= minAudioEnergy, silentAudioMessage);
+    require (stoppedAtLimit || audio.energy >= minAudioEnergy, silentAudioMessage);
     audio.mono = resampler.takeOutput();
+    if (audio.mono.size() > monoSampleLimit)
+        audio.mono.resize (monoSampleLimit);
     return audio;
 }
 

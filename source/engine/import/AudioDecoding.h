@@ -4,6 +4,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstddef>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,7 @@ inline constexpr double maxAudioSeconds = 360.0;
 inline constexpr int decodeBlockFrames = 32768;
 inline constexpr float maxSampleMagnitude = 64.0f;
 inline constexpr double minAudioEnergy = 0.00001;
+inline constexpr std::size_t noMonoSampleLimit = std::numeric_limits<std::size_t>::max();
 
 // The audio of one file as the analysis needs it.
 struct DecodedAudio
@@ -51,11 +54,22 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
 // length during a read ends the decoding there, and the duration is that of
 // the frames decoded. Throws with the user's message on every refusal, "Audio
 // decoding failed." when a read fails.
-DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled);
+//
+// With `monoSampleLimit`, the decoding stops after the block that completes
+// that many samples of the mono stream, and `mono` holds just those: the same
+// samples as the whole decoding's first ones, since the resampler makes a
+// block's samples from that block alone (and the last value of the one
+// before). Only the frames decoded are checked; when the limit stops the
+// decoding before the end, the duration and energy are those of the frames
+// decoded, and the silence check, which is about the whole file, is not made.
+DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isCancelled,
+                          std::size_t monoSampleLimit = noMonoSampleLimit);
 
 // Decodes the file's bytes (`file` names the format by its extension; it is not
 // read again), checks the limits and every sample, mixes to mono in double and
-// resamples to 22050 Hz. Throws with the user's message on every refusal.
-DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled);
+// resamples to 22050 Hz, up to `monoSampleLimit` samples as above. Throws with
+// the user's message on every refusal.
+DecodedAudio decodeAudio (const juce::File& file, const juce::MemoryBlock& bytes, const CancelTest& isCancelled,
+                          std::size_t monoSampleLimit = noMonoSampleLimit);
 
 } // namespace quorelle
