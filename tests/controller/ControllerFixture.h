@@ -20,6 +20,21 @@
 namespace quorelle::test
 {
 
+// The small MIDI source the stand-in engine imports from `file`: two notes in
+// one bar at 120 BPM, hashed with the file's real content.
+inline Source standInSource (const juce::File& file)
+{
+    Source source;
+    source.path = file.getFullPathName();
+    source.name = file.getFileName();
+    source.hash = contentHash (file);
+    source.kind = midiSourceKind;
+    source.tempo = 120.0;
+    source.length = 3840;
+    source.notes = { { 0, 480, 60, 100, 1 }, { 960, 1440, 64, 100, 1 } };
+    return source;
+}
+
 // A stand-in engine: import makes a small MIDI source named after the file (its
 // hash the file's real content hash), analysis derives its hash from the
 // sources, composition makes a result whose id is its seed. Each call can be
@@ -53,15 +68,7 @@ struct StandInEngine
                 hook->second (isCancelled);
             if (analysisHook)
                 analysisHook (parallel);
-            Source source;
-            source.path = file.getFullPathName();
-            source.name = file.getFileName();
-            source.hash = contentHash (file);
-            source.kind = midiSourceKind;
-            source.tempo = 120.0;
-            source.length = 3840;
-            source.notes = { { 0, 480, 60, 100, 1 }, { 960, 1440, 64, 100, 1 } };
-            return source;
+            return standInSource (file);
         };
         engine.analyse = [] (const std::vector<Source>& sources, double tempoOverride, int tonicOverride)
         {

@@ -89,16 +89,7 @@ TEST_F (WorkerStartTest, ACommandFailsAtOnceWhileTheWorkerCannotStartAndRunsOnce
 TEST_F (WorkerStartTest, ARestoreFromAnotherThreadFailsVisiblyAndTheNextOneRuns)
 {
     SessionState saved;
-    Source source;
-    const auto file = sourceFile ("saved.mid");
-    source.path = file.getFullPathName();
-    source.name = file.getFileName();
-    source.hash = contentHash (file);
-    source.kind = midiSourceKind;
-    source.tempo = 120.0;
-    source.length = 3840;
-    source.notes = { { 0, 480, 60, 100, 1 }, { 960, 1440, 64, 100, 1 } };
-    saved.sources = { source };
+    saved.sources = { standInSource (sourceFile ("saved.mid")) };
     const auto envelope = writeSessionEnvelope (saved, {}, {});
 
     std::atomic<int> completions { 0 };
@@ -124,7 +115,7 @@ TEST_F (WorkerStartTest, ARestoreFromAnotherThreadFailsVisiblyAndTheNextOneRuns)
     const auto [token, restored] = restoreFromStateThread();
     EXPECT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
     ASSERT_EQ (restored.state->sources.size(), 1u);
-    EXPECT_EQ (restored.state->sources[0].path, source.path);
+    EXPECT_EQ (restored.state->sources[0].path, saved.sources[0].path);
     EXPECT_EQ (completions.load(), 1);
     EXPECT_GE (controller().lastCommitGeneration(), token);
     EXPECT_GT (controller().serializedState().getSize(), 0u);
