@@ -5,6 +5,8 @@
 # ffmpeg); the build and the tests do not. Every file holds 1 s of a 440 Hz
 # sine at 1/16 of full scale (ffmpeg's sine source at half volume), mono:
 # 44.1 kHz, except Opus (always 48 kHz) and the MP3 files below.
+# damaged-intensity-stereo.mp3 is not made here: a fuzzer found it, and it is
+# kept as it was found.
 set -euo pipefail
 cd "$(dirname "$0")/../tests/fixtures/audio"
 
