@@ -5,6 +5,19 @@
 
 add_library(quorelle_juce STATIC)
 
+# JUCE 7.0.5's MP3 decoder takes the intensity stereo of a frame whose right
+# channel fills every band as starting past the end of the spectrum, and writes
+# beyond its arrays: a crafted file corrupts memory inside the host. The library
+# compiles a patched copy of the decoder that leaves such a frame as it is.
+include(${CMAKE_CURRENT_LIST_DIR}/QuorellePatchedJuce.cmake)
+quorelle_use_patched_juce_file(
+    TARGET juce_audio_formats
+    MODULE juce_audio_formats
+    UNIT juce_audio_formats.cpp
+    FILE codecs/juce_MP3AudioFormat.cpp
+    PATCH ${CMAKE_CURRENT_LIST_DIR}/patches/juce_MP3AudioFormat-intensity-stereo-bound.patch
+    COMMENT "Patching JUCE's MP3 decoder")
+
 target_link_libraries(quorelle_juce
     PRIVATE
         juce::juce_core

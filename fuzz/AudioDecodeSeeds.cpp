@@ -1,10 +1,13 @@
 // Writes the starting corpus of the audio decode fuzzer: short WAV files of
 // each sample layout the reader knows, a cut-off one and one whose header
 // claims more data than it holds; the same for AIFF (with a marker and a
-// comment chunk) and FLAC; Ogg Vorbis files; and FLAC and Ogg files whose
-// headers claim more frames than 32 bits hold.
+// comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
+// claim more frames than 32 bits hold; and the committed MP3 files of every
+// MPEG version, with and without an Info header, cut short, and the damaged
+// one that once made JUCE's decoder write past its arrays.
 
 #include "SeedFolder.h"
+#include "support/AudioFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <ogg/ogg.h>
@@ -131,5 +134,16 @@ int main (int argc, char** argv)
     auto oggBeyond32Bits = encoded (ogg, 44100.0, 2, 16, 88200); // two audio pages
     setLastGranule (oggBeyond32Bits, (std::uint64_t { 1 } << 32) + 88200);
     write (oggBeyond32Bits);
+
+    const auto writeBytes = [&write] (const quorelle::test::Bytes& bytes)
+    { write (juce::MemoryBlock (bytes.data(), bytes.size())); };
+    for (const auto* name : { "tone.mp3", "tone-22k-cbr.mp3", "tone-11k-cbr.mp3", "varied-8k-vbr.mp3" })
+    {
+        const auto mp3 = quorelle::test::readBytes (quorelle::test::committedAudioFixture (name));
+        writeBytes (mp3);
+        writeBytes (quorelle::test::mp3WithoutInfoFrame (mp3));
+        writeBytes (quorelle::test::Bytes (mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t> (mp3.size() / 2)));
+    }
+    writeBytes (quorelle::test::readBytes (quorelle::test::committedAudioFixture ("damaged-intensity-stereo.mp3")));
     return 0;
 }

@@ -133,6 +133,14 @@ Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double ra
     return pcm;
 }
 
+double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to)
+{
+    double sum = 0.0;
+    for (auto i = from; i < to; ++i)
+        sum += static_cast<double> (samples[i]) * samples[i];
+    return std::sqrt (sum / static_cast<double> (std::max<std::size_t> (to - from, 1)));
+}
+
 Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample)
 {
     juce::MemoryBlock block;
@@ -293,9 +301,25 @@ void claimWavFrames (Bytes& wav, std::uint64_t frames, int bytesPerFrame)
     putLittleEndian (wav, 4, 4, 0x7ffffff0u);
 }
 
+namespace
+{
+// LAME names the header "Xing" in a file of variable bit rate.
+std::size_t mp3InfoTag (const Bytes& mp3)
+{
+    try
+    {
+        return findTag (mp3, "Info");
+    }
+    catch (const std::logic_error&)
+    {
+        return findTag (mp3, "Xing");
+    }
+}
+} // namespace
+
 void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames)
 {
-    const auto info = findTag (mp3, "Info");
+    const auto info = mp3InfoTag (mp3);
     if ((bigEndian (mp3, info + 4, 4) & 1u) == 0)
         throw std::logic_error ("an Info header without a frame count");
     putBigEndian (mp3, info + 8, 4, mpegFrames);
@@ -362,8 +386,91 @@ void setLastOggGranule (Bytes& ogg, std::uint64_t granule)
 
 std::pair<std::int64_t, std::int64_t> lameDelayAndPadding (const Bytes& mp3)
 {
-    const auto bits = static_cast<std::int64_t> (bigEndian (mp3, findTag (mp3, "Info") + 141, 3));
+    const auto bits = static_cast<std::int64_t> (bigEndian (mp3, mp3InfoTag (mp3) + 141, 3));
     return { bits >> 12, bits & 0xfff };
+}
+
+namespace
+{
+bool isMpeg1 (std::uint64_t header)
+{
+    return ((header >> 19) & 3) == 3;
+}
+
+int mp3Rate (std::uint64_t header)
+{
+    constexpr int mpeg1Rates[] = { 44100, 48000, 32000, 0 };
+    const auto version = (header >> 19) & 3; // 0: MPEG-2.5, 2: MPEG-2, 3: MPEG-1
+    return mpeg1Rates[(header >> 10) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+}
+
+// The bytes of the Layer III frame whose header this is, 0 for none.
+std::size_t mp3FrameBytes (std::uint64_t header)
+{
+    constexpr int mpeg1Kbps[] = { 0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320 };
+    constexpr int mpeg2Kbps[] = { 0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160 };
+    const auto bitrateIndex = (header >> 12) & 15;
+    const auto rate = mp3Rate (header);
+    if ((header >> 21) != 0x7ff || ((header >> 19) & 3) == 1 || ((header >> 17) & 3) != 1 || bitrateIndex == 0 ||
+        bitrateIndex == 15 || rate == 0)
+        return 0;
+    const auto kbps = (isMpeg1 (header) ? mpeg1Kbps : mpeg2Kbps)[bitrateIndex];
+    const auto padding = (header >> 9) & 1;
+    return static_cast<std::size_t> ((isMpeg1 (header) ? 144000 : 72000) * kbps / rate) + padding;
+}
+
+std::size_t afterId3v2 (const Bytes& mp3)
+{
+    if (mp3.size() < 10 || std::memcmp (mp3.data(), "ID3", 3) != 0)
+        return 0;
+    std::size_t tagBytes = 0;
+    for (std::size_t i = 6; i < 10; ++i)
+        tagBytes = (tagBytes << 7) | (mp3[i] & 0x7f);
+    return 10 + tagBytes;
+}
+} // namespace
+
+std::vector<std::size_t> mp3FrameStarts (const Bytes& mp3)
+{
+    std::vector<std::size_t> starts { afterId3v2 (mp3) };
+    while (starts.back() < mp3.size())
+    {
+        const auto at = starts.back();
+        const auto bytes = at + 4 <= mp3.size() ? mp3FrameBytes (bigEndian (mp3, at, 4)) : 0;
+        if (bytes == 0 || at + bytes > mp3.size())
+            throw std::logic_error ("the MP3 fixture's frames do not run to its end");
+        starts.push_back (at + bytes);
+    }
+    return starts;
+}
+
+std::int64_t mp3FramesPerMpegFrame (const Bytes& mp3)
+{
+    return isMpeg1 (bigEndian (mp3, mp3FrameStarts (mp3).front(), 4)) ? 1152 : 576;
+}
+
+double mp3SampleRate (const Bytes& mp3)
+{
+    return mp3Rate (bigEndian (mp3, mp3FrameStarts (mp3).front(), 4));
+}
+
+Bytes mp3WithoutInfoFrame (const Bytes& mp3)
+{
+    const auto starts = mp3FrameStarts (mp3);
+    Bytes without (mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t> (starts[0]));
+    without.insert (without.end(), mp3.begin() + static_cast<std::ptrdiff_t> (starts[1]), mp3.end());
+    return without;
+}
+
+Bytes repeatedMp3 (const Bytes& mp3, int copies)
+{
+    const auto starts = mp3FrameStarts (mp3);
+    const auto audio = mp3.begin() + static_cast<std::ptrdiff_t> (starts[1]);
+    Bytes repeated (mp3.begin(), audio);
+    for (int i = 0; i < copies; ++i)
+        repeated.insert (repeated.end(), audio, mp3.end());
+    claimMp3Frames (repeated, (starts.size() - 2) * static_cast<std::size_t> (copies));
+    return repeated;
 }
 
 } // namespace quorelle::test

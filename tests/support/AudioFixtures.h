@@ -59,6 +59,9 @@ struct StruckNote
 // a fixed seed, so the take is the same every run.
 Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double rate);
 
+// The root mean square of samples [from, to).
+double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to);
+
 // Encodes with one of JUCE's writers; 32 bits in a WAV file means float.
 Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample);
 Bytes wavBytes (const Pcm& pcm, int bitsPerSample = 16);
@@ -99,7 +102,7 @@ void claimFlacFrames (Bytes& flac, std::uint64_t frames);
 void claimAiffFrames (Bytes& aiff, std::uint64_t frames);
 // WAV: the data chunk's length and the RIFF length.
 void claimWavFrames (Bytes& wav, std::uint64_t frames, int bytesPerFrame);
-// The frame count of an MP3 file's Info (Xing) header.
+// The frame count of an MP3 file's Info (or Xing) header.
 void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames);
 
 // Ogg: ends the stream with one more page, empty, whose granule position the
@@ -114,5 +117,21 @@ void sealOggPage (Bytes& ogg, std::size_t page, std::size_t size);
 // The encoder delay and padding, in frames, that the LAME tag of an MP3 file
 // records: 12 bits each, 141 bytes after the Info header's tag.
 std::pair<std::int64_t, std::int64_t> lameDelayAndPadding (const Bytes& mp3);
+
+// Where each Layer III frame of an MP3 file starts, walked by the lengths
+// their headers give from the first byte after an ID3v2 tag, and the end of
+// the last one; throws std::logic_error unless the frames run to the end.
+std::vector<std::size_t> mp3FrameStarts (const Bytes& mp3);
+// The sample frames one MP3 frame holds: 1152 for MPEG-1, 576 for MPEG-2 and
+// MPEG-2.5.
+std::int64_t mp3FramesPerMpegFrame (const Bytes& mp3);
+// The sample rate of its first frame.
+double mp3SampleRate (const Bytes& mp3);
+// The file without its first frame, the Info header.
+Bytes mp3WithoutInfoFrame (const Bytes& mp3);
+// The file's MP3 frames after its Info header `copies` times over, behind that
+// header counting them all. The first frame of a LAME stream takes nothing
+// from the frames before it, so each copy decodes as the original does.
+Bytes repeatedMp3 (const Bytes& mp3, int copies);
 
 } // namespace quorelle::test

@@ -62,11 +62,9 @@ bool padsToClaimedLength (juce::AudioFormat& format)
            dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr;
 }
 
-// JUCE's FLAC and Ogg Vorbis readers keep a claimed length in 32 bits, and its
-// MP3 reader the Info header's frame count in a signed 32-bit int (estimating
-// from the file's size when that comes out negative): a file that claims more
-// would be read as a short one. The claim in full, when the reader has lost
-// it.
+// JUCE's FLAC and Ogg Vorbis readers keep a claimed length in 32 bits: a file
+// that claims more would be read as a short one. The claim in full, when the
+// reader has lost it.
 std::optional<juce::int64> claimLostByReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
                                               const FlacFrameCount* flacCount, const CancelTest& isCancelled)
 {
@@ -79,13 +77,25 @@ std::optional<juce::int64> claimLostByReader (juce::AudioFormat& format, const j
         if (claimed && (*claimed < 0 || *claimed > max32Bits))
             return *claimed;
     }
-    if (dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr)
-    {
-        const auto count = mp3InfoFrameCount (bytes.getData(), bytes.getSize());
-        if (count && *count > static_cast<std::uint32_t> (std::numeric_limits<std::int32_t>::max()))
-            return static_cast<juce::int64> (*count) * juceFramesPerMp3Frame;
-    }
     return std::nullopt;
+}
+
+// JUCE's MP3 reader counts 1152 frames for every MP3 frame, where those of
+// MPEG-2 and 2.5 hold 576, and keeps the Info header's frame count in a signed
+// 32-bit int. The length in full is that count times the frames each MP3 frame
+// holds. Without a count (or with one of 0, which the reader takes as none)
+// the reader estimates the length from the file's size and its first frame,
+// which a variable bit rate or a padded first frame leaves too short or too
+// long: then the length is no more than an estimate, and the decoding goes by
+// the data.
+void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
+{
+    const auto framesPerMpegFrame = mp3FramesPerMpegFrame (bytes.getData(), bytes.getSize());
+    const auto count = mp3InfoFrameCount (bytes.getData(), bytes.getSize());
+    if (count && *count > 0)
+        reader.lengthInSamples = static_cast<juce::int64> (*count) * framesPerMpegFrame;
+    else
+        reader.takeLengthAsEstimate (reader.lengthInSamples / juceFramesPerMp3Frame * framesPerMpegFrame);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
@@ -107,15 +117,16 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
         flacCount = std::make_shared<FlacFrameCount> (bytes, isCancelled);
         countFrames = [flacCount] (juce::int64 atLeast) { return flacCount->countUpTo (atLeast); };
     }
-    const auto dataEnd = dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr
-                             ? DataEndReader::DataEnd::failsTheRead
-                             : DataEndReader::DataEnd::padsWithSilence;
+    const auto isMp3 = dynamic_cast<juce::MP3AudioFormat*> (&format) != nullptr;
+    const auto dataEnd = isMp3 ? DataEndReader::DataEnd::failsTheRead : DataEndReader::DataEnd::padsWithSilence;
     const auto claim = claimLostByReader (format, bytes, flacCount.get(), isCancelled);
     auto watchedReader =
         std::make_unique<DataEndReader> (std::move (reader), watched, dataEnd, std::move (countFrames));
     // The limits see what the file claims.
     if (claim)
         watchedReader->lengthInSamples = *claim;
+    if (isMp3)
+        takeMp3Length (*watchedReader, bytes);
     return watchedReader;
 }
 
@@ -194,6 +205,15 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     audio.channels = static_cast<int> (reader.numChannels);
     auto totalFrames = reader.lengthInSamples;
     audio.durationSeconds = secondsOf (totalFrames, audio.sampleRate);
+    if (const auto* watched = dynamic_cast<const DataEndReader*> (&reader); watched && watched->lengthIsEstimate())
+    {
+        // A length that is only an estimate limits nothing: the decoding goes
+        // on until the data ends, or to one frame past the longest audio
+        // allowed, which the limits then refuse.
+        const auto limitFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * audio.sampleRate));
+        audio.durationSeconds = secondsOf (std::min (totalFrames, limitFrames), audio.sampleRate);
+        totalFrames = limitFrames + 1;
+    }
     requireWithinLimits (audio);
 
     const auto channels = audio.channels;
@@ -201,7 +221,8 @@ DecodedAudio decodeAudio (juce::AudioFormatReader& reader, const CancelTest& isC
     std::vector<float> mono (static_cast<std::size_t> (decodeBlockFrames));
     const auto channelScale = 1.0f / static_cast<float> (channels);
     MonoResampler resampler (audio.sampleRate);
-    resampler.reserveFor (framesToDecode (monoSampleLimit, audio.sampleRate, totalFrames));
+    resampler.reserveFor (
+        framesToDecode (monoSampleLimit, audio.sampleRate, std::min (reader.lengthInSamples, totalFrames)));
 
     double energySum = 0.0;
     bool stoppedAtLimit = false;

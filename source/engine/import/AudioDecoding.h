@@ -42,8 +42,10 @@ struct DecodedAudio
 // file's extension and opens the bytes. A WAV or AIFF reader's length is cut to
 // the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
 // length while it reads when the data ends sooner than its header claims, and
-// takes the claim in full where JUCE's reader keeps only 32 bits of it. Null
-// when no format reads the file. `isCancelled` is polled while a reader
+// takes the claim in full where JUCE's reader keeps only 32 bits of it. An MP3
+// reader's length is its Info header's frame count in the frames its MP3
+// frames hold, or without one only an estimate that the decoding reads past.
+// Null when no format reads the file. `isCancelled` is polled while a reader
 // decodes to open the file.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
@@ -52,8 +54,9 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
 // Decodes everything the reader holds: checks the limits and every sample,
 // mixes to mono in double and resamples to 22050 Hz. A reader that lowers its
 // length during a read ends the decoding there, and the duration is that of
-// the frames decoded. Throws with the user's message on every refusal, "Audio
-// decoding failed." when a read fails.
+// the frames decoded. A reader whose length is only an estimate is read until
+// its data ends, and refused once it goes on past the limits. Throws with the
+// user's message on every refusal, "Audio decoding failed." when a read fails.
 //
 // With `monoSampleLimit`, the decoding stops after the block that completes
 // that many samples of the mono stream, and `mono` holds just those: the same

@@ -59,6 +59,7 @@ bool WatchedInputStream::isExhausted()
     ++accessCount;
     const auto exhausted = cancelled || juce::MemoryInputStream::isExhausted();
     metEnd = metEnd || exhausted;
+    reportedEnd = reportedEnd || exhausted;
     return exhausted;
 }
 
@@ -68,13 +69,18 @@ bool WatchedInputStream::setPosition (juce::int64 newPosition)
     const auto moved = juce::MemoryInputStream::setPosition (newPosition);
     // Back before the end, the decoder has data to read again.
     if (getPosition() < getTotalLength())
-        metEnd = false;
+        metEnd = reportedEnd = false;
     return moved;
 }
 
 bool WatchedInputStream::ranOutOfData() const noexcept
 {
     return metEnd && ! cancelled;
+}
+
+bool WatchedInputStream::reportedItsEnd() const noexcept
+{
+    return reportedEnd && ! cancelled;
 }
 
 DataEndReader::DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
@@ -90,11 +96,18 @@ DataEndReader::DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToW
     metadataValues = reader->metadataValues;
 }
 
+void DataEndReader::takeLengthAsEstimate (juce::int64 estimatedLength)
+{
+    lengthInSamples = estimatedLength;
+    lengthEstimated = true;
+}
+
 bool DataEndReader::readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                                  juce::int64 startSampleInFile, int numSamples)
 {
-    clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
-                                       numSamples, lengthInSamples);
+    if (! lengthEstimated)
+        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                           numSamples, lengthInSamples);
     if (numSamples <= 0)
         return true;
 
@@ -120,6 +133,16 @@ bool DataEndReader::readSamples (int* const* destSamples, int numDestChannels, i
         lengthInSamples = startSampleInFile + soundFrames;
         return true;
     }
+    // A reader that fails once its data ends may give silence first, when it
+    // has decoded the last of its bytes: what follows the read's last sound
+    // is no audio either.
+    if (read && dataEnd == DataEnd::failsTheRead && stream.reportedItsEnd())
+    {
+        lengthInSamples = startSampleInFile + soundFrames;
+        return true;
+    }
+    if (read && lengthEstimated)
+        lengthInSamples = std::max (lengthInSamples, readEnd);
 
     // Silence from a decoder that took nothing from the stream: real silence
     // from its buffer, or padding from a decoder that has stopped. Only a count

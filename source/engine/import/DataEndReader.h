@@ -31,6 +31,10 @@ public:
     // since (a reader's opening, a seek or a search for the next frame may
     // look at the end and return).
     bool ranOutOfData() const noexcept;
+    // The decoder asked whether the stream is exhausted, and it was, and has
+    // not gone back since. JUCE's MP3 reader asks its buffer, which asks here
+    // only once the decoder has taken every byte the buffer holds.
+    bool reportedItsEnd() const noexcept;
     bool wasCancelled() const noexcept { return cancelled; }
     // Grows with every read, seek or question about the end.
     std::uint64_t accesses() const noexcept { return accessCount; }
@@ -42,6 +46,7 @@ private:
     CancelTest cancelTest;
     juce::int64 bytesSincePoll = 0;
     bool metEnd = false;
+    bool reportedEnd = false;
     bool cancelled = false;
     std::uint64_t accessCount = 0;
 };
@@ -52,10 +57,11 @@ private:
 // the read. When a read leaves the decoder without data and fails, or, for a
 // reader that pads, the claim goes on further than any decoder keeps buffered,
 // the rest is no audio: the length is lowered to just after the last sound of
-// the read, and the decoding stops there. A read of nothing but silence that
-// did not touch the stream, with the claim going on past that allowance, asks
-// the frame count whether the decoder really gives that much. A read that met
-// a cancel throws "Cancelled".
+// the read, and the decoding stops there; so too for a reader that fails,
+// when a read finds the decoder has taken its last byte. A read of nothing but
+// silence that did not touch the stream, with the claim going on past that
+// allowance, asks the frame count whether the decoder really gives that much.
+// A read that met a cancel throws "Cancelled".
 class DataEndReader final : public juce::AudioFormatReader
 {
 public:
@@ -73,12 +79,20 @@ public:
         // Its read fails (JUCE's MP3 reader). It takes its bytes through a
         // buffer of 8 KiB that it fills ahead of its decoding, so the bytes
         // run out while it still holds up to 8 KiB of them: seconds of audio
-        // at a low bit rate.
+        // at a low bit rate. Once it has decoded the last of them it gives
+        // one block of silence (1152 frames) before its reads fail.
         failsTheRead
     };
 
     DataEndReader (std::unique_ptr<juce::AudioFormatReader> readerToWrap, WatchedInputStream& streamOfReader,
                    DataEnd howDataEnds, FrameCount countFrames = {});
+
+    // Takes `estimatedLength` as no more than an estimate of the length (JUCE's
+    // MP3 reader guesses one from the file's size when the file has no frame
+    // count): reads go on past it while the decoder delivers, and the length
+    // grows to cover them, until a read finds where the data ends.
+    void takeLengthAsEstimate (juce::int64 estimatedLength);
+    bool lengthIsEstimate() const noexcept { return lengthEstimated; }
 
     bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
@@ -93,6 +107,7 @@ private:
     DataEnd dataEnd;
     FrameCount frameCount;
     juce::int64 framesKnownToDecode = 0;
+    bool lengthEstimated = false;
 };
 
 } // namespace quorelle

@@ -19,21 +19,32 @@ std::int64_t firstFrameAt (const ByteView& view)
         tagBytes = (tagBytes << 7) | view.bigEndian (i, 1);
     return id3HeaderBytes + static_cast<std::int64_t> (tagBytes);
 }
+
+// The four header bytes of the frame where JUCE's reader starts, when they
+// say Layer III.
+std::optional<std::uint64_t> firstLayer3Header (const ByteView& view)
+{
+    const auto frame = firstFrameAt (view);
+    if (! view.has (frame, 4))
+        return std::nullopt;
+    const auto header = view.bigEndian (frame, 4);
+    if (((header >> 17) & 3) != 1)
+        return std::nullopt;
+    return header;
+}
 } // namespace
 
 std::optional<std::uint32_t> mp3InfoFrameCount (const void* bytes, std::size_t size)
 {
     const ByteView view (bytes, size);
+    const auto header = firstLayer3Header (view);
+    if (! header)
+        return std::nullopt;
+    // The side information that the tag follows is as long as the MPEG
+    // version and channel mode make it.
     const auto frame = firstFrameAt (view);
-    if (! view.has (frame, 4))
-        return std::nullopt;
-    // The header's layer bits must say Layer III; the side information that
-    // the tag follows is as long as the MPEG version and channel mode make it.
-    const auto header = view.bigEndian (frame, 4);
-    if (((header >> 17) & 3) != 1)
-        return std::nullopt;
-    const auto mpeg1 = ((header >> 19) & 1) != 0;
-    const auto mono = ((header >> 6) & 3) == 3;
+    const auto mpeg1 = ((*header >> 19) & 1) != 0;
+    const auto mono = ((*header >> 6) & 3) == 3;
     const auto tag = frame + (mpeg1 ? (mono ? 21 : 36) : (mono ? 13 : 21));
     if (! view.tagAt (tag, "Xing") && ! view.tagAt (tag, "Info"))
         return std::nullopt;
@@ -41,6 +52,14 @@ std::optional<std::uint32_t> mp3InfoFrameCount (const void* bytes, std::size_t s
     if (! view.has (tag + 4, 8) || (view.bigEndian (tag + 4, 4) & hasFrameCount) == 0)
         return std::nullopt;
     return static_cast<std::uint32_t> (view.bigEndian (tag + 8, 4));
+}
+
+std::int64_t mp3FramesPerMpegFrame (const void* bytes, std::size_t size)
+{
+    const auto header = firstLayer3Header (ByteView (bytes, size));
+    // As JUCE's decoder takes the version bits: MPEG-1 only with both set.
+    const auto mpeg1 = header && ((*header >> 19) & 3) == 3;
+    return header && ! mpeg1 ? juceFramesPerMp3Frame / 2 : juceFramesPerMp3Frame;
 }
 
 } // namespace quorelle

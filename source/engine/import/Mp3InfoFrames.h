@@ -14,7 +14,13 @@ namespace quorelle
 // there is no such header or it holds no frame count.
 std::optional<std::uint32_t> mp3InfoFrameCount (const void* bytes, std::size_t size);
 
-// The frames JUCE's MP3 reader counts for each MP3 frame of the count.
+// The sample frames that each MP3 frame of the file decodes to, by the header
+// where JUCE's MP3 reader starts: 576 for Layer III of MPEG-2 and MPEG-2.5,
+// which hold one granule a frame, otherwise the 1152 that JUCE's reader counts
+// for every frame.
+std::int64_t mp3FramesPerMpegFrame (const void* bytes, std::size_t size);
+
+// The frames JUCE's MP3 reader counts for each MP3 frame.
 inline constexpr std::int64_t juceFramesPerMp3Frame = 1152;
 
 } // namespace quorelle

@@ -207,14 +207,6 @@ TEST (TruncatedAudio, IntactFilesDecodeExactlyAsTheFormatsOwnReadersGiveThem)
     }
 }
 
-double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to)
-{
-    double sum = 0.0;
-    for (auto i = from; i < to; ++i)
-        sum += static_cast<double> (samples[i]) * samples[i];
-    return std::sqrt (sum / static_cast<double> (std::max<std::size_t> (to - from, 1)));
-}
-
 TEST (TruncatedAudio, AnMp3KeepsTheAudioItsReaderStillHoldsWhenTheBytesRunOut)
 {
     // 30.02 s at 22.05 kHz and 8 kbit/s. JUCE's MP3 reader fills a buffer of
@@ -239,7 +231,7 @@ TEST (TruncatedAudio, AnMp3KeepsTheAudioItsReaderStillHoldsWhenTheBytesRunOut)
     ASSERT_NEAR (static_cast<double> (audio.mono.size()), audio.durationSeconds * analysisRateHz, 2.0);
     // The last second is the tone, not padding.
     const auto lastSecond = static_cast<std::size_t> (trueFrames - std::llround (rate));
-    EXPECT_GT (rmsOf (audio.mono, lastSecond, static_cast<std::size_t> (trueFrames)), 0.02);
+    EXPECT_GT (test::rmsOf (audio.mono, lastSecond, static_cast<std::size_t> (trueFrames)), 0.02);
 
     // Half of the bytes: the audio that half holds, and no more.
     auto cut = mp3;
@@ -249,7 +241,7 @@ TEST (TruncatedAudio, AnMp3KeepsTheAudioItsReaderStillHoldsWhenTheBytesRunOut)
     const auto cutSeconds = static_cast<double> (trueFrames + delay + padding) / rate * 0.5;
     EXPECT_NEAR (cutAudio.durationSeconds, cutSeconds, 0.25);
     const auto cutEnd = cutAudio.mono.size();
-    EXPECT_GT (rmsOf (cutAudio.mono, cutEnd - static_cast<std::size_t> (analysisRateHz), cutEnd), 0.02);
+    EXPECT_GT (test::rmsOf (cutAudio.mono, cutEnd - static_cast<std::size_t> (analysisRateHz), cutEnd), 0.02);
 }
 
 TEST (TruncatedAudio, ClaimedLengthsOfLosslessFilesGiveWayToTheFramesPresent)
