@@ -19,6 +19,34 @@ constexpr double lowBandToHz = 160.0;
 constexpr double midBandToHz = 2400.0;
 constexpr double lowRiseWeight = 1.6;
 
+// The bins whose percussive rises count: the kick band, then the middle band,
+// found by the same test on each bin's frequency as a pass over every bin.
+struct RiseBands
+{
+    int firstLow = 0;
+    int lastLow = 0;
+    int lastMid = 0;
+};
+
+constexpr RiseBands findRiseBands()
+{
+    RiseBands bands;
+    int k = firstFeatureBin;
+    while (binFrequencyHz (k) < lowBandFromHz)
+        ++k;
+    bands.firstLow = k;
+    while (binFrequencyHz (k + 1) <= lowBandToHz)
+        ++k;
+    bands.lastLow = k;
+    while (binFrequencyHz (k + 1) <= midBandToHz)
+        ++k;
+    bands.lastMid = k;
+    return bands;
+}
+
+constexpr auto riseBands = findRiseBands();
+static_assert (riseBands.lastMid < lastFeatureBin);
+
 // Register bands of seven semitones from MIDI 24.
 constexpr double registerFromHz = 32.0;
 constexpr double registerToHz = 4400.0;
@@ -206,15 +234,16 @@ RawOnsets rawOnsetsOfFrame (const float* harmonic, const float* percussive, cons
     RawOnsets raw;
     for (int k = firstFeatureBin; k <= lastFeatureBin; ++k)
     {
-        const auto f = binFrequencyHz (k);
         raw.harmonicSum += harmonic[k];
         percussiveSum += percussive[k];
-
+    }
+    for (int k = riseBands.firstLow; k <= riseBands.lastMid; ++k)
+    {
         const auto before = std::max ({ previousPercussive[k - 1], previousPercussive[k], previousPercussive[k + 1] });
         const auto rise = std::max (static_cast<double> (percussive[k]) - before, 0.0);
-        if (f >= lowBandFromHz && f <= lowBandToHz)
+        if (k <= riseBands.lastLow)
             lowSum += lowRiseWeight * rise;
-        else if (f > lowBandToHz && f <= midBandToHz)
+        else
             midSum += rise;
     }
     raw.onset =

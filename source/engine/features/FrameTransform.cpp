@@ -29,17 +29,21 @@ FrameTransform::FrameTransform (const std::vector<float>& stream, int hopSamples
         ++fluxEnd;
 }
 
-double FrameTransform::magnitudes (const juce::dsp::FFT& fft, int frame, std::vector<float>& buffer) const
+double FrameTransform::magnitudes (const juce::dsp::FFT& fft, int frame, std::vector<float>& buffer, bool level) const
 {
     const auto start = static_cast<std::size_t> (frame) * static_cast<std::size_t> (hop);
+    const auto available =
+        start < mono.size() ? std::min (mono.size() - start, static_cast<std::size_t> (fftPoints)) : std::size_t { 0 };
+    const auto* x = mono.data() + std::min (start, mono.size());
+    for (std::size_t j = 0; j < available; ++j)
+        buffer[j] = static_cast<float> (x[j] * window[j]);
+    std::fill (buffer.begin() + static_cast<std::ptrdiff_t> (available), buffer.end(), 0.0f);
+    // The squares add up one after the other: a chain the window's products
+    // need not wait for, and that the onset functions need not pay for.
     double squares = 0.0;
-    for (std::size_t j = 0; j < static_cast<std::size_t> (fftPoints); ++j)
-    {
-        const auto x = start + j < mono.size() ? mono[start + j] : 0.0f;
-        squares += static_cast<double> (x) * x;
-        buffer[j] = static_cast<float> (x * window[j]);
-    }
-    std::fill (buffer.begin() + fftPoints, buffer.end(), 0.0f);
+    if (level)
+        for (std::size_t j = 0; j < available; ++j)
+            squares += static_cast<double> (x[j]) * x[j];
     fft.performFrequencyOnlyForwardTransform (buffer.data(), true);
     return squares;
 }
@@ -50,7 +54,7 @@ SpectrumSteps::SpectrumSteps (const FrameTransform& frameTransform, const juce::
 {
     if (firstFrame > 0)
     {
-        transform.magnitudes (fft, firstFrame - 1, buffer);
+        transform.magnitudes (fft, firstFrame - 1, buffer, false);
         for (int k = firstBin; k <= lastTransformBin; ++k)
             previous[static_cast<std::size_t> (k)] = std::max (buffer[static_cast<std::size_t> (k)], magnitudeFloor);
     }
@@ -59,7 +63,7 @@ SpectrumSteps::SpectrumSteps (const FrameTransform& frameTransform, const juce::
 FrameSums SpectrumSteps::next (int frame, float* row, bool shape)
 {
     FrameSums sums;
-    sums.squares = transform.magnitudes (fft, frame, buffer);
+    sums.squares = transform.magnitudes (fft, frame, buffer, shape);
     row[0] = 0.0f;
     row[1] = 0.0f;
     for (int k = firstBin; k <= lastTransformBin; ++k)

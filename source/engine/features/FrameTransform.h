@@ -20,9 +20,9 @@ struct FrameTransform
 {
     FrameTransform (const std::vector<float>& stream, int hopSamples);
 
-    // Leaves frame `frame`'s magnitudes in buffer[0..2047] and returns the sum
-    // of its unwindowed samples' squares.
-    double magnitudes (const juce::dsp::FFT& fft, int frame, std::vector<float>& buffer) const;
+    // Leaves frame `frame`'s magnitudes in buffer[0..2047]. With `level`,
+    // returns the sum of its unwindowed samples' squares, else 0.
+    double magnitudes (const juce::dsp::FFT& fft, int frame, std::vector<float>& buffer, bool level) const;
 
     const std::vector<float>& mono;
     const int hop;
@@ -34,7 +34,7 @@ struct FrameTransform
 // One frame's sums over the bins 2..2047 of its magnitudes.
 struct FrameSums
 {
-    double squares = 0.0; // of the unwindowed samples
+    double squares = 0.0; // of the unwindowed samples; only with the shape
     double magnitudes = 0.0;
     double weightedByHz = 0.0; // only with the shape
     double logs = 0.0;         // only with the shape
@@ -53,8 +53,9 @@ public:
     SpectrumSteps (const FrameTransform& transform, const juce::dsp::FFT& fft, int firstFrame);
 
     // Frame `frame` (the one after the previous call's) into `row` (spectrumBins
-    // values, bins 0 and 1 zero). With `shape`, the sums of the centroid and
-    // flatness too, which cost a logarithm per bin.
+    // values, bins 0 and 1 zero). With `shape`, the sums of the level,
+    // centroid and flatness too, which cost a logarithm per bin; the onset
+    // functions need none of them.
     FrameSums next (int frame, float* row, bool shape);
 
 private:

@@ -17,7 +17,7 @@ inline constexpr int maxStoredBin = spectrumBins - 1;
 inline constexpr double analysisBinHz = 22050.0 / fftPoints; // about 5.38 Hz
 
 // Frequency of FFT bin `bin` at the analysis rate.
-inline double binFrequencyHz (double bin)
+constexpr double binFrequencyHz (double bin)
 {
     return bin * 22050.0 / fftPoints;
 }
