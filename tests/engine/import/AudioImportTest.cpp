@@ -4,7 +4,7 @@
 #include "engine/timeline/Timeline.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
-#include "support/Gate.h"
+#include "support/HeldHashingHelper.h"
 #include "support/InChildProcess.h"
 #include "support/ScratchFolder.h"
 
@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstring>
 #include <random>
 #include <thread>
 
@@ -295,34 +292,17 @@ TEST (AudioImport, KeepsTheBytesUntilTheHashingHelperHasStoppedWhenTheDecodingTh
             [&]
             {
                 const auto expected = test::readBytes (c.file);
-                test::Gate helperHolding; // the helper is inside its first chunk
-                test::Gate stopping;      // the caller is stopping the helper
-                constexpr auto patience = std::chrono::seconds (30);
-                std::atomic<int> chunks { 0 };
-                std::string seen; // written by the helper, read once it has been joined
-                PipelinedSha256Seams seams;
-                seams.beforeHashingChunk = [&] (const void* chunk, std::size_t size)
-                {
-                    if (chunks++ != 0)
-                        return;
-                    helperHolding.open();
-                    if (! stopping.waitFor (patience))
-                        seen = "the helper was never stopped";
-                    else
-                        seen = std::memcmp (chunk, expected.data(), size) == 0 ? "first chunk intact"
-                                                                               : "first chunk changed";
-                };
-                seams.beforeStoppingHelper = [&] { stopping.open(); };
+                test::HeldHashingHelper held (expected.data());
                 const auto failure = test::failureText (
                     [&]
                     {
-                        SourceFileHashing read (c.file, {}, seams);
-                        if (! helperHolding.waitFor (patience))
+                        SourceFileHashing read (c.file, {}, held.seams);
+                        if (! held.waitUntilHolding())
                             throw std::runtime_error ("the helper never started hashing");
                         Source source;
                         analyseAudioSource (source, c.file, read, 0.0, [&] { return c.cancel; });
                     });
-                return failure + (seen == "first chunk intact" ? "" : ", " + seen);
+                return failure + (held.verdict() == "first chunk intact" ? "" : ", " + held.verdict());
             });
         EXPECT_EQ (outcome.describe(), c.expected);
     }

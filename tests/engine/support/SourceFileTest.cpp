@@ -3,6 +3,7 @@
 
 #include "support/FailureText.h"
 #include "support/Gate.h"
+#include "support/HeldHashingHelper.h"
 #include "support/InChildProcess.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -213,32 +214,16 @@ TEST (ReadAndHashSourceFile, KeepsTheBytesUntilTheHashingHelperHasStoppedWhenThe
     const auto outcome = test::runInChildProcess (
         [&]
         {
-            test::Gate helperHolding; // the helper is inside its first chunk
-            test::Gate stopping;      // the caller is stopping the helper
-            constexpr auto patience = std::chrono::seconds (30);
-            std::atomic<int> chunks { 0 };
-            std::string seen; // written by the helper, read once it has been joined
-            PipelinedSha256Seams seams;
-            seams.beforeHashingChunk = [&] (const void* chunk, std::size_t size)
-            {
-                if (chunks++ != 0)
-                    return;
-                helperHolding.open();
-                if (! stopping.waitFor (patience))
-                    seen = "the helper was never stopped";
-                else
-                    seen = std::memcmp (chunk, bytes.data(), size) == 0 ? "first chunk intact" : "first chunk changed";
-            };
-            seams.beforeStoppingHelper = [&] { stopping.open(); };
+            test::HeldHashingHelper held (bytes.data());
             // Two chunks handed to the helper, then the cancel.
             int polls = 0;
             const auto failure = test::failureText (
                 [&]
                 {
                     readAndHashSourceFile (
-                        file, [&] { return ++polls == 3 && helperHolding.waitFor (patience); }, seams);
+                        file, [&] { return ++polls == 3 && held.waitUntilHolding(); }, held.seams);
                 });
-            return failure + ", " + seen;
+            return failure + ", " + held.verdict();
         });
     EXPECT_EQ (outcome.describe(), "exited normally: Cancelled, first chunk intact");
 }
