@@ -89,14 +89,10 @@ void analyseDecodedAudio (Source& source, DecodedAudio&& audio, double hostBpm, 
 
     // The tempo reads its pulse at the short hop whatever the frames' hop, so
     // a long file's beat is not rounded to a quarter as many frames.
-    std::vector<double> shortHopPulse;
-    const auto spectra = [&]
+    auto [spectra, shortHopPulse] = [&]
     {
         const auto mono = std::move (audio.mono);
-        auto frames = computeSpectra (mono, source.durationSeconds, isCancelled, parallel);
-        if (frames.hop != shortHopSamples)
-            shortHopPulse = shortHopTempoPulse (mono, isCancelled, parallel);
-        return frames;
+        return spectraAndShortHopPulse (mono, source.durationSeconds, isCancelled, parallel);
     }();
     const auto split = splitHarmonicPercussive (spectra, isCancelled, parallel);
     source.harmonicRatio = split.harmonicRatio;
