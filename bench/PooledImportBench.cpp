@@ -123,10 +123,9 @@ void PooledImportStages (benchmark::State& state)
         times.lap ("decode");
         benchmark::DoNotOptimize (levelOverview (audio.mono, parallel));
         times.lap ("overview");
-        const auto frames = computeSpectra (audio.mono, audio.durationSeconds, {}, parallel);
-        times.lap ("spectra");
-        const auto pulse = shortHopTempoPulse (audio.mono, {}, parallel);
-        times.lap ("pulse");
+        // The frames and the short-hop pulse in one pass, as the import computes them.
+        const auto [frames, pulse] = spectraAndShortHopPulse (audio.mono, audio.durationSeconds, {}, parallel);
+        times.lap ("spectra_pulse");
         const auto parts = splitHarmonicPercussive (frames, {}, parallel);
         times.lap ("split");
         const auto tuning = tuningOffsetSemitones (parts, frames.frameCount);

@@ -11,11 +11,46 @@ constexpr int firstBin = 2;
 constexpr float magnitudeFloor = 1e-12f;
 constexpr double fluxTopHz = 10000.0;
 constexpr double sumGuard = 1e-9;
+constexpr double centroidUnitHz = 10000.0;
 } // namespace
 
 float relativeHighFlux (const FrameSums& sums)
 {
     return static_cast<float> (sums.flux / (sums.magnitudes + sumGuard));
+}
+
+double highBandRise (const FrameTransform& transform, const float* magnitudes, const float* before)
+{
+    double flux = 0.0;
+    for (int k = spectrumBins; k <= transform.fluxEnd; ++k)
+        flux += std::max (static_cast<double> (magnitudes[k]) - before[k], 0.0);
+    return flux;
+}
+
+SpectralFrames sizedSpectralFrames (std::size_t samples, double durationSeconds)
+{
+    SpectralFrames frames;
+    frames.hop = analysisHopSamples (durationSeconds);
+    frames.frameCount = analysisFrameCount (samples, frames.hop);
+    const auto count = static_cast<std::size_t> (frames.frameCount);
+    // Every chunk writes whole rows.
+    frames.spectrum.resize (count * spectrumBins);
+    frames.rms.resize (count);
+    frames.centroid.resize (count);
+    frames.flatness.resize (count);
+    frames.highFlux.resize (count);
+    return frames;
+}
+
+void storeFrameSums (SpectralFrames& frames, int frame, const FrameSums& sums)
+{
+    constexpr auto binsUsed = static_cast<double> (lastTransformBin - firstBin + 1);
+    const auto index = static_cast<std::size_t> (frame);
+    frames.rms[index] = static_cast<float> (std::sqrt (sums.squares / fftPoints));
+    frames.centroid[index] = static_cast<float> (sums.weightedByHz / (sums.magnitudes + sumGuard) / centroidUnitHz);
+    frames.flatness[index] =
+        static_cast<float> (std::exp (sums.logs / binsUsed) / (sums.magnitudes / binsUsed + sumGuard));
+    frames.highFlux[index] = relativeHighFlux (sums);
 }
 
 FrameTransform::FrameTransform (const std::vector<float>& stream, int hopSamples) : mono (stream), hop (hopSamples)

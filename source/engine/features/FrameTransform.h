@@ -44,6 +44,18 @@ struct FrameSums
 // The rise of the high band relative to the frame's magnitude sum.
 float relativeHighFlux (const FrameSums& sums);
 
+// The rise of the bins 1024..10 kHz of `magnitudes` over `before` (floored
+// magnitudes of bins 0..2047 each), summed as SpectrumSteps sums it.
+double highBandRise (const FrameTransform& transform, const float* magnitudes, const float* before);
+
+// `frames` sized for `samples` of a file lasting `durationSeconds`, every
+// element to be written by whoever computes the frames.
+SpectralFrames sizedSpectralFrames (std::size_t samples, double durationSeconds);
+
+// Frame `frame`'s level, centroid, flatness and high-band flux from the sums
+// of its magnitudes (taken with the shape).
+void storeFrameSums (SpectralFrames& frames, int frame, const FrameSums& sums);
+
 // A running transform of consecutive frames: each frame's spectrum row and
 // the rise of its high band over the frame before. One per thread.
 class SpectrumSteps
@@ -57,6 +69,10 @@ public:
     // centroid and flatness too, which cost a logarithm per bin; the onset
     // functions need none of them.
     FrameSums next (int frame, float* row, bool shape);
+
+    // The floored magnitudes of bins 0..2047 of the frame last transformed
+    // (bins 0 and 1 hold 0).
+    const float* magnitudes() const { return previous.data(); }
 
 private:
     const FrameTransform& transform;

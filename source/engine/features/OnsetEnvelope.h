@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/features/Spectra.h"
 #include "engine/records/SourceRecords.h"
 #include "engine/support/Checks.h"
 #include "engine/support/ParallelFor.h"
@@ -27,5 +28,20 @@ std::vector<double> tempoPulseOfFrames (const std::vector<FeatureFrame>& feature
 // however the chunks are run.
 std::vector<double> shortHopTempoPulse (const std::vector<float>& mono, const CancelTest& isCancelled,
                                         const ParallelFor& parallel = {});
+
+// The frames of a file lasting `durationSeconds` (computeSpectra's) and the
+// short-hop pulse when their hop is longer (shortHopTempoPulse's; empty when
+// the frames lie at the short hop, whose own pulse the frames give). Both to
+// the last bit as those give them, in one pass: every frame of the longer hop
+// starts where a short-hop frame starts, with the same window, so the short-hop
+// pass transforms it once for both. Polls the cancellation test as
+// shortHopTempoPulse does (as computeSpectra does at the short hop).
+struct FramesAndPulse
+{
+    SpectralFrames frames;
+    std::vector<double> shortHopPulse;
+};
+FramesAndPulse spectraAndShortHopPulse (const std::vector<float>& mono, double durationSeconds,
+                                        const CancelTest& isCancelled, const ParallelFor& parallel = {});
 
 } // namespace quorelle

@@ -3,7 +3,6 @@
 #include "engine/features/FrameTransform.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quorelle
 {
@@ -14,9 +13,6 @@ constexpr int longHopSamples = 2048;
 constexpr double mediumHopAboveSeconds = 90.0;
 constexpr double longHopAboveSeconds = 180.0;
 
-constexpr int firstBin = 2;
-constexpr double centroidUnitHz = 10000.0;
-constexpr double sumGuard = 1e-9;
 // Frames per chunk of work: few enough that the chunks spread evenly over the
 // threads, enough that transforming the frame before each chunk costs little.
 constexpr int framesPerChunk = 32;
@@ -28,18 +24,11 @@ void computeFrames (const FrameTransform& transform, const juce::dsp::FFT& fft, 
                     SpectralFrames& frames, const CancelTest& isCancelled)
 {
     SpectrumSteps steps (transform, fft, first);
-    constexpr auto binsUsed = static_cast<double> (lastTransformBin - firstBin + 1);
     for (int i = first; i < last; ++i)
     {
         throwIfCancelled (isCancelled);
         auto* row = frames.spectrum.data() + static_cast<std::size_t> (i) * spectrumBins;
-        const auto sums = steps.next (i, row, true);
-        const auto index = static_cast<std::size_t> (i);
-        frames.rms[index] = static_cast<float> (std::sqrt (sums.squares / fftPoints));
-        frames.centroid[index] = static_cast<float> (sums.weightedByHz / (sums.magnitudes + sumGuard) / centroidUnitHz);
-        frames.flatness[index] =
-            static_cast<float> (std::exp (sums.logs / binsUsed) / (sums.magnitudes / binsUsed + sumGuard));
-        frames.highFlux[index] = relativeHighFlux (sums);
+        storeFrameSums (frames, i, steps.next (i, row, true));
     }
 }
 } // namespace
@@ -62,17 +51,7 @@ int analysisFrameCount (std::size_t samples, int hop)
 SpectralFrames computeSpectra (const std::vector<float>& mono, double durationSeconds, const CancelTest& isCancelled,
                                const ParallelFor& parallel)
 {
-    SpectralFrames frames;
-    frames.hop = analysisHopSamples (durationSeconds);
-    frames.frameCount = analysisFrameCount (mono.size(), frames.hop);
-    const auto count = static_cast<std::size_t> (frames.frameCount);
-    // Every chunk writes whole rows.
-    frames.spectrum.resize (count * spectrumBins);
-    frames.rms.resize (count);
-    frames.centroid.resize (count);
-    frames.flatness.resize (count);
-    frames.highFlux.resize (count);
-
+    auto frames = sizedSpectralFrames (mono.size(), durationSeconds);
     const FrameTransform transform (mono, frames.hop);
     TransformStash transforms;
     forEachChunk (parallel, chunksCovering (frames.frameCount, framesPerChunk),

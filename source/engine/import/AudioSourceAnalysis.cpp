@@ -68,14 +68,12 @@ std::array<float, waveformCells> levelOverview (const std::vector<float>& sample
     return cells;
 }
 
-void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlock&& bytes, double hostBpm,
-                         const CancelTest& isCancelled, const ParallelFor& parallel)
+namespace
 {
-    auto audio = [&]
-    {
-        const auto fileBytes = std::move (bytes);
-        return decodeAudio (file, fileBytes, isCancelled);
-    }();
+// Everything after the decoding.
+void analyseDecodedAudio (Source& source, DecodedAudio&& audio, double hostBpm, const CancelTest& isCancelled,
+                          const ParallelFor& parallel)
+{
     source.sampleRate = audio.sampleRate;
     source.channels = audio.channels;
     source.durationSeconds = audio.durationSeconds;
@@ -91,14 +89,10 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
 
     // The tempo reads its pulse at the short hop whatever the frames' hop, so
     // a long file's beat is not rounded to a quarter as many frames.
-    std::vector<double> shortHopPulse;
-    const auto spectra = [&]
+    auto [spectra, shortHopPulse] = [&]
     {
         const auto mono = std::move (audio.mono);
-        auto frames = computeSpectra (mono, source.durationSeconds, isCancelled, parallel);
-        if (frames.hop != shortHopSamples)
-            shortHopPulse = shortHopTempoPulse (mono, isCancelled, parallel);
-        return frames;
+        return spectraAndShortHopPulse (mono, source.durationSeconds, isCancelled, parallel);
     }();
     const auto split = splitHarmonicPercussive (spectra, isCancelled, parallel);
     source.harmonicRatio = split.harmonicRatio;
@@ -118,10 +112,26 @@ void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlo
     summariseFrames (source);
 }
 
+} // namespace
+
+void analyseAudioSource (Source& source, const juce::File& file, SourceFileHashing& read, double hostBpm,
+                         const CancelTest& isCancelled, const ParallelFor& parallel)
+{
+    auto audio = decodeAudio (file, read.bytes(), isCancelled);
+    source.hash = read.hash();
+    read.releaseBytes();
+    analyseDecodedAudio (source, std::move (audio), hostBpm, isCancelled, parallel);
+}
+
 void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled,
                          const ParallelFor& parallel)
 {
-    analyseAudioSource (source, file, readSourceFile (file, isCancelled), hostBpm, isCancelled, parallel);
+    auto audio = [&]
+    {
+        const auto bytes = readSourceFile (file, isCancelled);
+        return decodeAudio (file, bytes, isCancelled);
+    }();
+    analyseDecodedAudio (source, std::move (audio), hostBpm, isCancelled, parallel);
 }
 
 } // namespace quorelle

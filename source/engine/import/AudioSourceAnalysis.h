@@ -4,6 +4,7 @@
 #include "engine/records/SourceRecords.h"
 #include "engine/support/Checks.h"
 #include "engine/support/ParallelFor.h"
+#include "engine/support/SourceFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -15,18 +16,20 @@ inline const char* const uncertainTempoMessage = "Tempo is uncertain. Set BPM in
 inline constexpr int waveformCells = 256;
 inline constexpr std::size_t maxPreviewSamples = 661500; // 30 s at 22050 Hz
 
-// Fills an audio `source` (path, name, hash and kind already set) from the
-// file's bytes: decoding, level overview, preview, spectra and their
+// Fills an audio `source` (path, name and kind already set) from the file's
+// bytes: decoding, level overview, preview, spectra and their
 // harmonic-percussive split, feature frames, tempo and the source's length on
-// the timeline. `file` names the format by its extension; the bytes are
-// released once decoded, so the working matrices do not sit beside them.
+// the timeline. `file` names the format by its extension. The hash of the
+// bytes, which `read` may still be finishing while they are decoded, goes to
+// `source.hash` once they are decoded; then the bytes are released, so that
+// the working matrices do not sit beside them.
 // Throws std::runtime_error with the user's message; a cancel throws "Cancelled".
 // The stages after decoding run their frames in chunks through `parallel`: the
 // Source is the same to the last bit however many threads run them.
-void analyseAudioSource (Source& source, const juce::File& file, juce::MemoryBlock&& bytes, double hostBpm,
+void analyseAudioSource (Source& source, const juce::File& file, SourceFileHashing& read, double hostBpm,
                          const CancelTest& isCancelled, const ParallelFor& parallel = {});
 
-// The same, reading the file itself.
+// The same, reading the file itself (the `source` hash already set).
 void analyseAudioSource (Source& source, const juce::File& file, double hostBpm, const CancelTest& isCancelled,
                          const ParallelFor& parallel = {});
 

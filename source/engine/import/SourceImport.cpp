@@ -26,20 +26,22 @@ Source importSource (const juce::File& file, double hostBpm, const CancelTest& i
     source.name = file.getFileName();
 
     // Read once: the hash and the parse or decode see the same bytes even if
-    // the file changes on disk meanwhile.
-    auto [bytes, hash] = readAndHashSourceFile (file, isCancelled);
-    source.hash = std::move (hash);
-    throwIfCancelled (isCancelled);
+    // the file changes on disk meanwhile. The hash is finished behind the
+    // reading, while an audio file's bytes are already being decoded.
+    SourceFileHashing read (file, isCancelled);
 
     if (isMidiFileName (file))
     {
+        source.hash = read.hash();
+        throwIfCancelled (isCancelled);
         source.kind = midiSourceKind;
-        readMidiSource (bytes.getData(), bytes.getSize(), source, hostBpm, isCancelled);
+        readMidiSource (read.bytes().getData(), read.bytes().getSize(), source, hostBpm, isCancelled);
         return source;
     }
 
+    throwIfCancelled (isCancelled);
     source.kind = audioSourceKind;
-    analyseAudioSource (source, file, std::move (bytes), hostBpm, isCancelled, parallel);
+    analyseAudioSource (source, file, read, hostBpm, isCancelled, parallel);
     return source;
 }
 

@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -39,8 +40,8 @@ juce::String Sha256::hexDigest()
     return juce::String::toHexString (digest, static_cast<int> (length), 0);
 }
 
-PipelinedSha256::PipelinedSha256 (PipelinedSha256Seams chosenSeams)
-    : seams (std::move (chosenSeams)), helper (seams.startHelper)
+PipelinedSha256::PipelinedSha256 (PipelinedSha256Seams chosenSeams, std::size_t chunksWaiting)
+    : seams (std::move (chosenSeams)), queue (std::max<std::size_t> (chunksWaiting, 1)), helper (seams.startHelper)
 {
     // Without a helper (no thread or no memory for one) each chunk is hashed inline.
     hashingInline = helper.start (1, [this] { hashChunks(); }) == 0;
@@ -60,11 +61,11 @@ void PipelinedSha256::add (const void* data, std::size_t size)
     }
     std::unique_lock lock (mutex);
     // A full queue waits until it is half empty, not for each chunk.
-    if (waiting == maxChunksWaiting)
-        changed.wait (lock, [this] { return waiting <= maxChunksWaiting / 2 || failure != nullptr; });
+    if (waiting == queue.size())
+        changed.wait (lock, [this] { return waiting <= queue.size() / 2 || failure != nullptr; });
     if (failure != nullptr)
         std::rethrow_exception (failure);
-    queue[(first + waiting) % maxChunksWaiting] = { data, size };
+    queue[(first + waiting) % queue.size()] = { data, size };
     if (++waiting == 1)
         changed.notify_all(); // the helper may be asleep
 }
@@ -129,11 +130,11 @@ void PipelinedSha256::hashChunks()
             failed = std::current_exception();
         }
         lock.lock();
-        first = (first + 1) % maxChunksWaiting;
+        first = (first + 1) % queue.size();
         --waiting;
         failure = failed;
         // The caller waits for half the queue or for the end.
-        if (waiting <= maxChunksWaiting / 2 || failed != nullptr)
+        if (waiting <= queue.size() / 2 || failed != nullptr)
             changed.notify_all();
         if (failed != nullptr)
             return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct evp_md_ctx_st;
 
@@ -48,16 +49,18 @@ struct PipelinedSha256Seams
 
 // SHA-256 over chunks handed in order, hashed on a helper thread while the
 // caller reads the next ones: reading and hashing a file take about as long as
-// the slower of the two. Up to `maxChunksWaiting` chunks queue up, so the
-// reading goes on while a chunk is hashed; few, so that the digest waits for
-// little hashing once the reading is done. Where no thread can be had, each
-// chunk is hashed at once.
+// the slower of the two. Up to `chunksWaiting` chunks queue up (by default
+// maxChunksWaiting, enough for a ring of reused buffers: the reading goes on
+// while a chunk is hashed, and the digest waits for little hashing once the
+// reading is done); a caller whose chunks all stay in memory may let every
+// chunk queue, so that the reading is never held back by the hashing. Where no
+// thread can be had, each chunk is hashed at once.
 class PipelinedSha256
 {
 public:
     static constexpr std::size_t maxChunksWaiting = 2;
 
-    explicit PipelinedSha256 (PipelinedSha256Seams seams = {});
+    explicit PipelinedSha256 (PipelinedSha256Seams seams = {}, std::size_t chunksWaiting = maxChunksWaiting);
     // Stops the helper once it has finished the chunk it is hashing (at most
     // a chunk's hashing time). The helper may read a queued chunk until then:
     // memory handed in must outlive this object, also when the caller throws.
@@ -66,13 +69,13 @@ public:
     PipelinedSha256& operator= (const PipelinedSha256&) = delete;
 
     // Queues [data, data + size) behind the chunks handed in before. Returns
-    // with at most maxChunksWaiting chunks, this one included, not yet hashed:
+    // with at most `chunksWaiting` chunks, this one included, not yet hashed:
     // a chunk's memory may be used again once that many more have been handed
     // in. Rethrows a failure of an earlier chunk.
     void add (const void* data, std::size_t size);
 
-    // Waits for the chunks still queued (at most maxChunksWaiting chunks'
-    // hashing, about a millisecond); 64 lower-case hex digits.
+    // Waits for the chunks still queued (with the default queue at most two
+    // chunks' hashing, about a millisecond); 64 lower-case hex digits.
     juce::String hexDigest();
 
 private:
@@ -89,7 +92,7 @@ private:
     Sha256 sha;                 // the helper's while it runs, then the caller's
     std::mutex mutex;           // guards the members below
     std::condition_variable changed;
-    std::array<Chunk, maxChunksWaiting> queue {}; // caller appends, helper removes once hashed
+    std::vector<Chunk> queue; // a ring of `chunksWaiting`: caller appends, helper removes once hashed
     std::size_t first = 0;
     std::size_t waiting = 0;
     bool stopping = false;      // caller sets

@@ -13,6 +13,7 @@ namespace
 // Large enough that the per-call overhead vanishes, small enough that a cancel
 // is seen within a millisecond or two (a cold read or a hash of one mebibyte).
 constexpr std::size_t chunkBytes = std::size_t { 1 } << 20;
+constexpr std::size_t chunksInLargestFile = static_cast<std::size_t> (maxSourceBytes) / chunkBytes;
 
 // Fills as much of `destination` as the stream can give: a plain read() may
 // return fewer bytes without the stream having ended.
@@ -79,17 +80,50 @@ juce::MemoryBlock readSourceFile (const juce::File& file, const CancelTest& isCa
     return bytes;
 }
 
+SourceFileHashing::SourceFileHashing (const juce::File& file, const CancelTest& isCancelled,
+                                      const PipelinedSha256Seams& seams)
+    : sha (seams, chunksInLargestFile)
+{
+    // Every chunk of the file may queue: they all stay in `data`, so the
+    // reading never waits for the hashing. When the read throws (a cancel, a
+    // file that changed), `sha` stops its helper, which may still be hashing
+    // queued chunks, before `data` is freed.
+    readWhole (file, isCancelled, data, [this] (const char* chunk, std::size_t size) { sha.add (chunk, size); });
+}
+
+const juce::String& SourceFileHashing::hash()
+{
+    if (! hashed)
+    {
+        digest = sha.hexDigest();
+        hashed = true;
+    }
+    return digest;
+}
+
+juce::MemoryBlock SourceFileHashing::takeBytes()
+{
+    hash();
+    // swapWith, not a move: JUCE's move leaves the size behind.
+    juce::MemoryBlock taken;
+    taken.swapWith (data);
+    return taken;
+}
+
+void SourceFileHashing::releaseBytes()
+{
+    hash();
+    data.reset();
+}
+
 HashedSourceFile readAndHashSourceFile (const juce::File& file, const CancelTest& isCancelled,
                                         const PipelinedSha256Seams& seams)
 {
-    // The bytes come before the hasher: when the read throws (a cancel, a file
-    // that changed), the hasher stops its helper, which may still be hashing
-    // queued chunks, before the bytes are freed.
-    HashedSourceFile read;
-    PipelinedSha256 sha (seams);
-    readWhole (file, isCancelled, read.bytes, [&sha] (const char* chunk, std::size_t size) { sha.add (chunk, size); });
-    read.hash = sha.hexDigest();
-    return read;
+    SourceFileHashing read (file, isCancelled, seams);
+    HashedSourceFile result;
+    result.hash = read.hash();
+    result.bytes = read.takeBytes();
+    return result;
 }
 
 juce::String contentHash (const void* data, std::size_t size, const CancelTest& isCancelled)

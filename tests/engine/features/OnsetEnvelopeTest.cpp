@@ -49,6 +49,40 @@ TEST (OnsetEnvelope, TheShortHopPulseOfAShortFileIsItsFramesPulse)
     }
 }
 
+// Past 90 s the frames lie at a longer hop, and every one of them starts where
+// a frame of the short-hop pulse starts: computed in one pass, the frames must
+// be computeSpectra's and the pulse shortHopTempoPulse's to the last bit,
+// whichever order the chunks run in. The duration alone sets the hop, so a
+// minute of stream stands for the longer files: long chunks and short ones,
+// and a stream that ends inside a frame of either hop; and a stream of one frame.
+TEST (OnsetEnvelope, OnePassGivesTheFramesOfEveryHopAndTheShortHopPulse)
+{
+    auto take = test::clickTrack (131.0, 60.03, 22050.0);
+    test::addSine (take, 98.0, 0.12f);
+    test::addSine (take, 1318.5, 0.05f);
+    const auto& minute = take.channels.front();
+    const std::vector<float> oneFrame (300, 0.25f);
+    for (const auto* mono : { &minute, &oneFrame })
+        for (const auto durationSeconds : { 90.0, 100.0, 200.0 })
+        {
+            SCOPED_TRACE (std::to_string (mono->size()) + " samples as " + std::to_string (durationSeconds) + " s");
+            const auto frames = computeSpectra (*mono, durationSeconds, {});
+            const auto pulse = frames.hop == shortHopSamples ? std::vector<double> {} : shortHopTempoPulse (*mono, {});
+            for (const auto& parallel : { ParallelFor {}, ParallelFor (lastToFirst) })
+            {
+                const auto both = spectraAndShortHopPulse (*mono, durationSeconds, {}, parallel);
+                EXPECT_EQ (both.frames.hop, frames.hop);
+                EXPECT_EQ (both.frames.frameCount, frames.frameCount);
+                EXPECT_TRUE (both.frames.spectrum == frames.spectrum);
+                EXPECT_EQ (both.frames.rms, frames.rms);
+                EXPECT_EQ (both.frames.centroid, frames.centroid);
+                EXPECT_EQ (both.frames.flatness, frames.flatness);
+                EXPECT_EQ (both.frames.highFlux, frames.highFlux);
+                EXPECT_EQ (both.shortHopPulse, pulse);
+            }
+        }
+}
+
 TEST (OnsetEnvelope, TheShortHopPulseStopsWhenCancelled)
 {
     const auto mono = test::clickTrack (120.0, 4.0, 22050.0).channels.front();

@@ -4,13 +4,15 @@
 #include "engine/timeline/Timeline.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
+#include "support/HeldHashingHelper.h"
+#include "support/InChildProcess.h"
 #include "support/ScratchFolder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <random>
 #include <thread>
 
 namespace quorelle
@@ -225,6 +227,84 @@ TEST (AudioImport, CancelStopsTheImportBetweenAndInsideStages)
             test::failureText ([&] { importSource (file, 0.0, [&polls, stopAt] { return ++polls == stopAt; }); }),
             "Cancelled");
         EXPECT_EQ (polls, stopAt);
+    }
+}
+
+// A stereo 48 kHz 16-bit WAV of `dataBytes` bytes of noise, its header written by hand.
+test::Bytes noiseWav (std::size_t dataBytes)
+{
+    test::Bytes bytes;
+    const auto text = [&bytes] (const char* chars) { bytes.insert (bytes.end(), chars, chars + 4); };
+    const auto number = [&bytes] (std::uint32_t value, int size)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back (static_cast<std::uint8_t> (value >> (8 * i)));
+    };
+    text ("RIFF");
+    number (static_cast<std::uint32_t> (36 + dataBytes), 4);
+    text ("WAVE");
+    text ("fmt ");
+    number (16, 4);
+    number (1, 2); // PCM
+    number (2, 2);
+    number (48000, 4);
+    number (48000 * 4, 4);
+    number (4, 2);
+    number (16, 2);
+    text ("data");
+    number (static_cast<std::uint32_t> (dataBytes), 4);
+    std::mt19937_64 generator (11);
+    for (std::size_t i = 0; i < dataBytes; ++i)
+        bytes.push_back (static_cast<std::uint8_t> (generator() >> 56));
+    return bytes;
+}
+
+// The decoding starts while the hash is still being computed: when it throws
+// (a file no reader opens, a cancel), the bytes stay until the hashing helper
+// has stopped. The helper is held inside its first chunk until the caller
+// stops it, which happens only after the throw, and then reads the chunk. The
+// file is large enough (48 MiB) that freeing its block unmaps it, so a read
+// after the free crashes, and AddressSanitizer reports the hook's own read. In
+// a child process, so that a crash fails this test alone.
+TEST (AudioImport, KeepsTheBytesUntilTheHashingHelperHasStoppedWhenTheDecodingThrows)
+{
+    const test::ScratchFolder folder;
+    auto noise = noiseWav (std::size_t { 48 } << 20);
+    const auto wav = folder.write ("noise.wav", noise);
+    std::fill (noise.begin(), noise.begin() + 64, std::uint8_t { 0 });
+    const auto unreadable = folder.write ("unreadable.wav", noise);
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        bool cancel;
+        std::string expected;
+    };
+    const std::vector<Case> cases {
+        { "no reader opens it", unreadable, false, std::string ("exited normally: ") + unsupportedAudioMessage },
+        { "cancelled in the decoding", wav, true, "exited normally: Cancelled" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto outcome = test::runInChildProcess (
+            [&]
+            {
+                const auto expected = test::readBytes (c.file);
+                test::HeldHashingHelper held (expected.data());
+                const auto failure = test::failureText (
+                    [&]
+                    {
+                        SourceFileHashing read (c.file, {}, held.seams);
+                        if (! held.waitUntilHolding())
+                            throw std::runtime_error ("the helper never started hashing");
+                        Source source;
+                        analyseAudioSource (source, c.file, read, 0.0, [&] { return c.cancel; });
+                    });
+                return failure + (held.verdict() == "first chunk intact" ? "" : ", " + held.verdict());
+            });
+        EXPECT_EQ (outcome.describe(), c.expected);
     }
 }
 } // namespace

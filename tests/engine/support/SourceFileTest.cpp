@@ -3,6 +3,7 @@
 
 #include "support/FailureText.h"
 #include "support/Gate.h"
+#include "support/HeldHashingHelper.h"
 #include "support/InChildProcess.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -164,6 +165,39 @@ TEST (ReadAndHashSourceFile, RefusesWhatItCannotReadWholeAndHashesAnEmptyFile)
     EXPECT_EQ (readAndHashSourceFile (empty).hash, juce::SHA256 (nullptr, 0).toHexString());
 }
 
+// The reading is never held back by the hashing: the whole file is in memory
+// anyway, so the hash may finish while the caller already works on the bytes.
+// Here the helper is held inside its first chunk until the reading is done.
+TEST (SourceFileHashing, ReadsTheWholeFileWhileTheHashingHelperIsHeld)
+{
+    const test::ScratchFolder folder;
+    const auto bytes = pseudoRandomBytes ((std::size_t { 8 } << 20) + 5); // nine chunks
+    const auto file = folder.write ("long.wav", bytes);
+
+    test::Gate readDone;
+    constexpr auto patience = std::chrono::seconds (30);
+    std::atomic<int> chunks { 0 };
+    std::string seen; // written by the helper, read once it has stopped
+    PipelinedSha256Seams seams;
+    seams.beforeHashingChunk = [&] (const void*, std::size_t)
+    {
+        if (chunks++ == 0)
+            seen = readDone.waitFor (patience) ? "the read ended while the helper held its first chunk"
+                                               : "the read waited for the hashing";
+    };
+    SourceFileHashing read (file, {}, seams);
+    readDone.open();
+    ASSERT_EQ (read.bytes().getSize(), bytes.size());
+    EXPECT_EQ (std::memcmp (read.bytes().getData(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ (read.hash(), contentHash (bytes.data(), bytes.size()));
+    EXPECT_EQ (seen, "the read ended while the helper held its first chunk");
+    EXPECT_EQ (chunks.load(), 9);
+
+    const auto taken = read.takeBytes();
+    EXPECT_EQ (taken.getSize(), bytes.size());
+    EXPECT_EQ (read.bytes().getSize(), 0u);
+}
+
 // A read that throws while the hashing helper still holds a queued chunk: the
 // cancel comes once the helper is inside its first chunk, where it is held
 // until the caller stops it (which the caller does only after the throw), and
@@ -180,32 +214,16 @@ TEST (ReadAndHashSourceFile, KeepsTheBytesUntilTheHashingHelperHasStoppedWhenThe
     const auto outcome = test::runInChildProcess (
         [&]
         {
-            test::Gate helperHolding; // the helper is inside its first chunk
-            test::Gate stopping;      // the caller is stopping the helper
-            constexpr auto patience = std::chrono::seconds (30);
-            std::atomic<int> chunks { 0 };
-            std::string seen; // written by the helper, read once it has been joined
-            PipelinedSha256Seams seams;
-            seams.beforeHashingChunk = [&] (const void* chunk, std::size_t size)
-            {
-                if (chunks++ != 0)
-                    return;
-                helperHolding.open();
-                if (! stopping.waitFor (patience))
-                    seen = "the helper was never stopped";
-                else
-                    seen = std::memcmp (chunk, bytes.data(), size) == 0 ? "first chunk intact" : "first chunk changed";
-            };
-            seams.beforeStoppingHelper = [&] { stopping.open(); };
+            test::HeldHashingHelper held (bytes.data());
             // Two chunks handed to the helper, then the cancel.
             int polls = 0;
             const auto failure = test::failureText (
                 [&]
                 {
                     readAndHashSourceFile (
-                        file, [&] { return ++polls == 3 && helperHolding.waitFor (patience); }, seams);
+                        file, [&] { return ++polls == 3 && held.waitUntilHolding(); }, held.seams);
                 });
-            return failure + ", " + seen;
+            return failure + ", " + held.verdict();
         });
     EXPECT_EQ (outcome.describe(), "exited normally: Cancelled, first chunk intact");
 }
