@@ -5,6 +5,7 @@
 #include "session/SessionJsonWriter.h"
 #include "support/Gate.h"
 #include "support/ScratchFolder.h"
+#include "support/SettledSnapshot.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -149,19 +150,7 @@ protected:
     // Waits, with a deadline, until the controller is idle past `revision`.
     SessionSnapshot settledAfter (std::uint64_t revision)
     {
-        const auto until = std::chrono::steady_clock::now() + deadline;
-        for (;;)
-        {
-            auto taken = controller().snapshot();
-            if (! taken.busy && taken.revision > revision)
-                return taken;
-            if (std::chrono::steady_clock::now() > until)
-            {
-                ADD_FAILURE() << "the controller did not settle: " << taken.status;
-                return taken;
-            }
-            std::this_thread::yield();
-        }
+        return settledSnapshotAfter (controller(), revision, deadline);
     }
 
     // Runs one command and waits for its outcome.

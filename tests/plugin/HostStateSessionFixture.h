@@ -5,6 +5,7 @@
 
 #include "plugin/QuorelleProcessor.h"
 #include "plugin/ValueTreeBlockCheck.h"
+#include "support/SettledSnapshot.h"
 
 #include <chrono>
 #include <thread>
@@ -36,19 +37,7 @@ inline juce::ValueTree hostTree (QuorelleProcessor& processor, const juce::Memor
 // `revision`.
 inline SessionSnapshot settledPast (QuorelleProcessor& processor, std::uint64_t revision)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (30);
-    for (;;)
-    {
-        auto taken = processor.controller.snapshot();
-        if (! taken.busy && taken.revision > revision)
-            return taken;
-        if (std::chrono::steady_clock::now() > until)
-        {
-            ADD_FAILURE() << "the controller did not settle: " << taken.status;
-            return taken;
-        }
-        std::this_thread::yield();
-    }
+    return settledSnapshotAfter (processor.controller, revision, std::chrono::seconds (30));
 }
 
 // A processor that holds a real session, restored from the fixture controller.
