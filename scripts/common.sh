@@ -1,7 +1,9 @@
 # Shared by the build and test scripts.
 
-# juce_core stamps __DATE__/__TIME__: without this ccache would never hit it.
-export CCACHE_SLOPPINESS=time_macros
+# juce_core stamps __DATE__/__TIME__: without time_macros ccache would never
+# hit it. The rest lets ccache cache the files that load a precompiled header
+# (cmake/QuorellePrecompiledHeaders.cmake), which it hashes in their place.
+export CCACHE_SLOPPINESS=time_macros,pch_defines,include_file_mtime,include_file_ctime
 
 launcher_flags=()
 if command -v ccache > /dev/null; then
