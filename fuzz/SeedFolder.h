@@ -5,7 +5,9 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace quorelle::fuzz
 {
@@ -21,7 +23,19 @@ public:
             return;
         }
         folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-        ready = folder.createDirectory().wasOk();
+
+        // The seed writers run side by side and share the corpus folders'
+        // parent. JUCE's createDirectory fails when another writer makes that
+        // parent between its check and its mkdir; the standard library's takes
+        // a folder that appeared meanwhile as made.
+        const std::filesystem::path path (folder.getFullPathName().toStdString());
+        std::error_code error;
+        std::filesystem::create_directories (path, error);
+        std::error_code checkError;
+        ready = std::filesystem::is_directory (path, checkError);
+        if (! ready)
+            std::fprintf (stderr, "%s: cannot make the corpus folder %s: %s\n",
+                          argv[0], path.c_str(), error.message().c_str());
     }
 
     bool isReady() const noexcept { return ready; }
