@@ -1,7 +1,8 @@
 # Most of the compile time of one of our files goes into parsing the same large
 # headers (GoogleTest, JUCE's modules, simdjson) before a line of its own is
-# read. A target with many files parses them once into a precompiled header,
-# which every file of it then loads; nothing else about the compile changes.
+# read. A target with enough files to repay it parses them once into a
+# precompiled header, which every file of it then loads; nothing else about the
+# compile changes.
 # CMAKE_DISABLE_PRECOMPILE_HEADERS=ON turns this off, to check that every file
 # includes what it uses.
 
