@@ -1,6 +1,7 @@
 #include "plugin/HostStateRoom.h"
 
 #include "plugin/HostStateOptions.h"
+#include "plugin/ParameterLayout.h"
 
 #include <algorithm>
 #include <map>
@@ -82,6 +83,8 @@ struct UnknownPart
 
 const juce::Identifier idKey ("id");
 const juce::Identifier valueKey ("value");
+// The type JUCE's parameter tree gives the child of each parameter.
+const juce::Identifier parameterChildType ("PARAM");
 
 bool isOurs (const juce::Identifier& key)
 {
@@ -105,6 +108,23 @@ std::vector<juce::ValueTree> parameterChildren (const juce::ValueTree& tree,
     for (const auto& [id, child] : lastWithId)
         children.push_back (child);
     return children;
+}
+
+// `tree` when it has `type`, else a tree of `type` that takes over its
+// properties and children.
+juce::ValueTree withType (juce::ValueTree tree, const juce::Identifier& type)
+{
+    if (tree.hasType (type))
+        return tree;
+    juce::ValueTree typed (type);
+    typed.copyPropertiesFrom (tree, nullptr);
+    while (tree.getNumChildren() > 0)
+    {
+        auto child = tree.getChild (0);
+        tree.removeChild (0, nullptr);
+        typed.appendChild (child, nullptr);
+    }
+    return typed;
 }
 
 // Every part that is not ours, in the order of the written block.
@@ -148,7 +168,21 @@ std::size_t bytesBeyondRoom (std::size_t blockBytes, std::size_t sessionTextByte
     return largestBlockBytes > maxBlockBytes ? largestBlockBytes - maxBlockBytes : 0;
 }
 
-void dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::AudioProcessorValueTreeState& parameters)
+void useOurTypes (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    tree = withType (tree, parameterStateType);
+    for (const auto& child : parameterChildren (tree, parameters))
+    {
+        const auto typed = withType (child, parameterChildType);
+        if (typed == child)
+            continue;
+        const auto at = tree.indexOf (child);
+        tree.removeChild (at, nullptr);
+        tree.addChild (typed, at, nullptr);
+    }
+}
+
+bool dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::AudioProcessorValueTreeState& parameters)
 {
     auto parts = unknownParts (tree, parameters);
     // Largest first: the fewest parts go, and the small settings a newer
@@ -156,6 +190,7 @@ void dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::Aud
     // the block, so every save of the same tree keeps the same parts.
     std::stable_sort (parts.begin(), parts.end(), [] (const auto& a, const auto& b) { return a.bytes > b.bytes; });
     std::size_t dropped = 0;
+    bool tookAny = false;
     for (auto& part : parts)
     {
         if (dropped >= bytes)
@@ -165,5 +200,7 @@ void dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::Aud
         else
             part.owner.removeChild (part.child, nullptr);
         dropped += part.bytes;
+        tookAny = true;
     }
+    return tookAny;
 }

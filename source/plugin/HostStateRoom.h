@@ -18,10 +18,18 @@
 std::size_t bytesBeyondRoom (std::size_t blockBytes, std::size_t sessionTextBytes, std::size_t maxBlockBytes,
                              std::uint64_t maxEnvelopeBytes);
 
+// Gives a host state tree about to be written the types our own saves write:
+// "QuorelleParameters" for the tree and JUCE's "PARAM" for the child that each
+// parameter is read from on a restore. The restore takes that child whatever
+// its type, and a type name is no part that could be dropped, so a long one
+// would otherwise come back in every save, beyond the room.
+void useOurTypes (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
+
 // Takes parts that are not ours out of a host state tree about to be written,
 // largest first, until they add up to at least `bytes` (or none is left); each
 // takes at least its own bytes off the written block. Ours are the "session"
 // and option properties and, of the child that each parameter is read from on
-// a restore, its "id" and "value". Every other property, child tree, and
-// property or child of a parameter's child is one part.
-void dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::AudioProcessorValueTreeState& parameters);
+// a restore, its type, "id" and "value". Every other property, child tree, and
+// property or child of a parameter's child is one part. Returns whether it
+// took any.
+bool dropUnknownParts (juce::ValueTree& tree, std::size_t bytes, const juce::AudioProcessorValueTreeState& parameters);

@@ -75,6 +75,7 @@ void QuorelleProcessor::getStateInformation (juce::MemoryBlock& destination)
 
     const auto text = sessionTextOf (controller.serializedState());
     auto tree = parameters.copyState();
+    useOurTypes (tree, parameters);
     tree.setProperty (hostStateKeys::session, text, nullptr);
     writeOptions (tree, settings);
     const auto textBytes = static_cast<std::size_t> (text.getNumBytesAsUTF8());
@@ -82,14 +83,15 @@ void QuorelleProcessor::getStateInformation (juce::MemoryBlock& destination)
 
     // What is not ours keeps only the room the limit leaves beside the largest
     // session, so that no session can grow this block into one the restore
-    // ignores.
-    const auto excess = bytesBeyondRoom (destination.getSize(), textBytes, static_cast<std::size_t> (maxHostStateBytes),
-                                         maxSessionBlockBytes);
-    if (excess > 0)
+    // ignores. The room is measured on the block each round writes, not
+    // reckoned from the parts taken out.
+    const auto beyondRoom = [&]
     {
-        dropUnknownParts (tree, excess, parameters);
+        return bytesBeyondRoom (destination.getSize(), textBytes, static_cast<std::size_t> (maxHostStateBytes),
+                                maxSessionBlockBytes);
+    };
+    for (auto excess = beyondRoom(); excess > 0 && dropUnknownParts (tree, excess, parameters); excess = beyondRoom())
         writeTree (tree, textBytes, destination);
-    }
 }
 
 juce::String QuorelleProcessor::sessionTextOf (const juce::MemoryBlock& envelope)

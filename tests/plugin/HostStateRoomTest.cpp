@@ -1,5 +1,7 @@
 #include "HostStateSessionFixture.h"
 
+#include "support/LargestSession.h"
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -79,6 +81,56 @@ float restoredValue (const juce::ValueTree& tree, const char* id)
         if (child["id"].toString() == id)
             value = static_cast<float> (child["value"]);
     return value;
+}
+
+// `tree` with the child that `id` is read from retyped to `type`, as a block.
+StateBytes withParameterType (const juce::ValueTree& given, const char* id, const juce::String& type)
+{
+    auto tree = given.createCopy();
+    const auto child = parameterOf (tree, id);
+    juce::ValueTree retyped { juce::Identifier (type) };
+    retyped.copyPropertiesAndChildrenFrom (child, nullptr);
+    const auto at = tree.indexOf (child);
+    tree.removeChild (at, nullptr);
+    tree.addChild (retyped, at, nullptr);
+    return bytesOf (tree);
+}
+
+// `tree` as a block of exactly `size` bytes, padded in the type name of the
+// child that `id` is read from. A type name is written with no size before
+// it, so every byte of it is one byte of the block.
+StateBytes paddedInParameterType (const juce::ValueTree& tree, const char* id, std::size_t size)
+{
+    const auto shortest = withParameterType (tree, id, "t").size();
+    auto padded =
+        withParameterType (tree, id, juce::String::repeatedString ("t", static_cast<int> (size - shortest + 1)));
+    EXPECT_EQ (padded.size(), size);
+    return padded;
+}
+
+void restoreTheLargestSession (QuorelleProcessor& processor)
+{
+    static const auto envelope = writeSessionEnvelope (largestSession(), {}, {});
+    const auto revision = processor.controller.currentRevision();
+    processor.controller.restore (envelope, {});
+    const auto taken = settledPast (processor, revision + 1);
+    ASSERT_EQ (taken.state->sources.size(), 8u) << taken.status << " " << taken.detail;
+}
+
+// A fresh instance given `saved` takes back the session `grown`, the options
+// and density.bias at 0.3.
+void expectAFreshInstanceRestores (const juce::MemoryBlock& saved, const SessionSnapshot& grown)
+{
+    QuorelleProcessor reopened;
+    const auto revision = reopened.controller.currentRevision();
+    reopened.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    ASSERT_GT (reopened.controller.currentRevision(), revision) << "the save was ignored whole";
+    const auto taken = settledPast (reopened, revision + 1);
+    ASSERT_FALSE (grown.state->sources.empty());
+    ASSERT_EQ (taken.state->sources.size(), grown.state->sources.size()) << taken.status << " " << taken.detail;
+    EXPECT_EQ (taken.state->composition.id, grown.state->composition.id);
+    EXPECT_EQ (reopened.settings.scaleChoice, 4);
+    EXPECT_EQ (reopened.parameters.getRawParameterValue ("density.bias")->load(), 0.3f);
 }
 
 void newIdea (QuorelleProcessor& processor)
@@ -257,5 +309,54 @@ TEST_F (HostStateSessionTest, PartsWeDoNotKnowAreKeptWithinTheRoomBesideTheLarge
             EXPECT_TRUE (partOf (given, name).has_value() && partOf (saved, name) == partOf (given, name)) << name;
         for (const auto* name : c.dropped)
             EXPECT_FALSE (partOf (saved, name).has_value()) << name;
+    }
+}
+
+// A restore reads a parameter from the child with its id whatever the child's
+// type, so a long type name came back in every save, beyond what the room rule
+// could drop, until the session's growth carried the save past the limit.
+TEST_F (HostStateSessionTest, AParameterChildWithALongTypeNameStillRestoresOnceTheSessionGrows)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<StateBytes (const juce::ValueTree&)> given;
+        std::function<void (QuorelleProcessor&)> grow;
+    };
+    const Case cases[] = {
+        { "a type name of 2 MiB, then the largest session",
+          [] (const juce::ValueTree& tree)
+          { return withParameterType (tree, "density.bias", textOf (2 * 1024 * 1024)); },
+          restoreTheLargestSession },
+        // The sessions the controller writes stay below the largest a restore
+        // takes; beside the largest of them, this one passes the limit.
+        { "a type name of 4 MiB, then the largest session",
+          [] (const juce::ValueTree& tree)
+          { return withParameterType (tree, "density.bias", textOf (4 * 1024 * 1024)); },
+          restoreTheLargestSession },
+        { "a block of exactly the limit padded in the type name, then a new idea",
+          [] (const juce::ValueTree& tree) { return paddedInParameterType (tree, "density.bias", limitBytes); },
+          newIdea },
+    };
+    auto base = hostTree (processor, processor.controller.serializedState(), 4);
+    parameterOf (base, "density.bias").setProperty ("value", 0.3, nullptr);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto block = c.given (base);
+        ASSERT_LE (block.size(), limitBytes);
+        auto revision = processor.controller.currentRevision();
+        setState (processor, block);
+        const auto restored = settledPast (processor, revision + 1);
+        ASSERT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+        ASSERT_EQ (processor.parameters.getRawParameterValue ("density.bias")->load(), 0.3f);
+
+        ASSERT_NO_FATAL_FAILURE (c.grow (processor));
+        const auto grown = processor.controller.snapshot();
+        const auto saved = savedStateOf (processor);
+        EXPECT_LE (bytesWithLargestSession (treeOf (saved)), limitBytes);
+        EXPECT_TRUE (parameterOf (treeOf (saved), "density.bias").hasType ("PARAM"));
+
+        expectAFreshInstanceRestores (saved, grown);
     }
 }
