@@ -85,7 +85,7 @@ bool SessionController::isCommitStale() const
 }
 
 bool SessionController::commit (SessionState next, const juce::String& statusText, bool pushUndo,
-                                std::function<void()> onCommitted, SharedParts shared)
+                                std::function<void()> onCommitted, SharedParts shared, bool commandFollows)
 {
     if (isCommitStale())
         return false;
@@ -145,10 +145,14 @@ bool SessionController::commit (SessionState next, const juce::String& statusTex
     dragFiles = files;
     canUndo = ! undoHistory.empty();
     canRedo = ! redoHistory.empty();
-    status = statusText;
-    detail = {};
-    busy = false;
-    progress.store (1.0f);
+    // A command still to run keeps the post's "Working..." until its own end.
+    if (! commandFollows)
+    {
+        status = statusText;
+        detail = {};
+        busy = false;
+        progress.store (1.0f);
+    }
     ++revision;
     return true;
 }

@@ -67,6 +67,9 @@ public:
     // commit (host state thread). Returns the restore's token, the generation its
     // post took: the restore's own commit and the commits of every later command
     // carry this generation or a higher one, no earlier command's commit does.
+    // A restore refused a worker stays pending: the first task that runs once a
+    // worker starts runs it before its own command, so no later command commits
+    // before it unless it fails for a reason of its own.
     std::uint64_t restore (juce::MemoryBlock envelope, std::function<void()> done);
 
     // Exports and capture adoption (message thread).
@@ -104,14 +107,30 @@ private:
         Work work;
     };
 
+    // What a restore needs to run, shared by its task and, while no worker has
+    // run it, by `pendingRestore`.
+    struct RestoreRequest
+    {
+        juce::MemoryBlock envelope;
+        std::function<void()> done;
+    };
+
     void run() override;
-    // Returns the task's generation.
-    std::uint64_t post (Work work);
+    // Returns the task's generation. A `restoring` post that finds no worker
+    // leaves its request pending; one that queues replaces any pending request.
+    std::uint64_t post (Work work, std::shared_ptr<const RestoreRequest> restoring = {});
     // Under the mutex: starts the worker unless it runs or is being stopped;
     // false when it does not run.
     bool startWorkerLocked();
     void runTask (Task& task);
-    void showFailure (std::uint64_t generation, const juce::String& message);
+    // Worker, before a task's own work: runs the pending restore, if any, under
+    // the task's generation; false when the task became stale meanwhile (the
+    // request then stays pending). Throws the restore's own failure.
+    bool runPendingRestore (std::uint64_t generation, const std::shared_ptr<const RestoreRequest>& restoring);
+    // Shows the newest task's failure; a pending `restoring` that the task ran
+    // ends with it.
+    void showFailure (std::uint64_t generation, const juce::String& message,
+                      const std::shared_ptr<const RestoreRequest>& restoring = {});
 
     // Worker: the task is still the newest and the worker is not stopping.
     bool isNewest (std::uint64_t taskGeneration) const;
@@ -119,8 +138,10 @@ private:
 
     // Worker: publishes `next` (commit and history), see SessionCommit.cpp.
     // False when the task became stale; throws when the state cannot be stored.
+    // With `commandFollows` (a pending restore run before a task's command) the
+    // controller stays busy with its "Working..." status for the command.
     bool commit (SessionState next, const juce::String& status, bool pushUndo, std::function<void()> onCommitted = {},
-                 SharedParts shared = {});
+                 SharedParts shared = {}, bool commandFollows = false);
     // Worker, inside commit: writes the MIDI drag files of a result; false when
     // the commit became stale meanwhile.
     bool refreshDragCache (const SessionState& state, std::array<juce::File, 4>& files);
@@ -134,6 +155,9 @@ private:
     void relinkTask (std::uint64_t generation, int index, const juce::File& file);
     void generateTask (std::uint64_t generation, const Intent& intent, Operation operation, int role);
     void undoTask (std::uint64_t generation, bool redo);
+    // False when it became stale before its commit published; throws its failure.
+    bool restoreTask (std::uint64_t generation, const juce::MemoryBlock& envelope, std::function<void()> onCommitted,
+                      bool commandFollows);
 
     PlaybackExchange& exchange; // commit writes; audio thread reads
     const SessionEngine engine;
@@ -148,6 +172,11 @@ private:
     bool workerStopping = false;                 // guarded; stop sets it, so no post starts a worker after
     juce::WaitableEvent wakeEvent;               // posters signal; worker waits
     std::atomic<std::uint64_t> generation { 0 }; // post, cancel and stop advance; worker reads
+    // guarded; a restore refused a worker, not yet run to its end: the host's
+    // state thread sets or replaces it (restore), a restore that queues and stop
+    // drop it, the worker reads it before each task and drops it in its commit
+    // or with its own failure
+    std::shared_ptr<const RestoreRequest> pendingRestore;
 
     std::shared_ptr<const SessionState> viewState = std::make_shared<const SessionState>(); // guarded
     juce::String status { initialStatusText };                                              // guarded

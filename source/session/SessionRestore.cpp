@@ -33,51 +33,57 @@ std::deque<StoredState> storedHistory (std::vector<SessionState>& history, const
 
 std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::function<void()> done)
 {
-    return post (
-        [this, envelope = std::move (envelope), done = std::move (done)] (std::uint64_t taskGeneration)
-        {
-            const auto isCancelled = cancelTestFor (taskGeneration);
-            auto restored = readSessionEnvelope (envelope, isCancelled);
+    auto request = std::make_shared<const RestoreRequest> (RestoreRequest { std::move (envelope), std::move (done) });
+    return post ([this, request] (std::uint64_t taskGeneration)
+                 { restoreTask (taskGeneration, request->envelope, request->done, false); },
+                 request);
+}
 
-            std::vector<SessionState*> states { &restored.state };
-            for (auto* history : { &restored.undoHistory, &restored.redoHistory })
-                for (auto& state : *history)
-                    states.push_back (&state);
-            // Checks every source and decodes the previews from the bytes checked.
-            const RestoredPreviews previews (states, isCancelled);
-            previews.fill (restored.state);
+bool SessionController::restoreTask (std::uint64_t taskGeneration, const juce::MemoryBlock& envelope,
+                                     std::function<void()> onCommitted, bool commandFollows)
+{
+    const auto isCancelled = cancelTestFor (taskGeneration);
+    auto restored = readSessionEnvelope (envelope, isCancelled);
 
-            if (! isNewest (taskGeneration))
-                return;
+    std::vector<SessionState*> states { &restored.state };
+    for (auto* history : { &restored.undoHistory, &restored.redoHistory })
+        for (auto& state : *history)
+            states.push_back (&state);
+    // Checks every source and decodes the previews from the bytes checked.
+    const RestoredPreviews previews (states, isCancelled);
+    previews.fill (restored.state);
 
-            auto previousUndo = std::move (undoHistory);
-            auto previousRedo = std::move (redoHistory);
-            const auto putBack = [&]
-            {
-                undoHistory = std::move (previousUndo);
-                redoHistory = std::move (previousRedo);
-            };
+    if (! isNewest (taskGeneration))
+        return false;
 
-            bool committed = false;
-            try
-            {
-                undoHistory = storedHistory (restored.undoHistory, previews);
-                redoHistory = storedHistory (restored.redoHistory, previews);
-                const auto restoredStatus =
-                    restored.state.sourcesAvailable ? restoredStatusText : restoredWithMissingSourcesText;
-                const auto shared = undoHistory.empty()
-                                        ? SharedParts {}
-                                        : sharedParts (undoHistory.back(), shareSources | shareCandidates);
-                committed = commit (std::move (restored.state), restoredStatus, false, done, shared);
-            }
-            catch (...)
-            {
-                putBack();
-                throw;
-            }
-            if (! committed)
-                putBack();
-        });
+    auto previousUndo = std::move (undoHistory);
+    auto previousRedo = std::move (redoHistory);
+    const auto putBack = [&]
+    {
+        undoHistory = std::move (previousUndo);
+        redoHistory = std::move (previousRedo);
+    };
+
+    bool committed = false;
+    try
+    {
+        undoHistory = storedHistory (restored.undoHistory, previews);
+        redoHistory = storedHistory (restored.redoHistory, previews);
+        const auto restoredStatus =
+            restored.state.sourcesAvailable ? restoredStatusText : restoredWithMissingSourcesText;
+        const auto shared =
+            undoHistory.empty() ? SharedParts {} : sharedParts (undoHistory.back(), shareSources | shareCandidates);
+        committed =
+            commit (std::move (restored.state), restoredStatus, false, std::move (onCommitted), shared, commandFollows);
+    }
+    catch (...)
+    {
+        putBack();
+        throw;
+    }
+    if (! committed)
+        putBack();
+    return committed;
 }
 
 } // namespace quorelle

@@ -39,7 +39,7 @@ bool SessionController::startWorkerLocked()
     return workerStarted || workerStopping;
 }
 
-std::uint64_t SessionController::post (Work work)
+std::uint64_t SessionController::post (Work work, std::shared_ptr<const RestoreRequest> restoring)
 {
     std::uint64_t taskGeneration = 0;
     bool queued = false;
@@ -48,6 +48,10 @@ std::uint64_t SessionController::post (Work work)
         taskGeneration = ++generation;
         tasks.clear(); // the newest command supersedes everything not yet started
         queued = startWorkerLocked();
+        // The newest restore wins: queued, it runs as any task; refused, it waits
+        // for the first task a worker runs, in place of any earlier one.
+        if (restoring)
+            pendingRestore = queued ? nullptr : std::move (restoring);
         if (queued)
         {
             tasks.push_back ({ taskGeneration, std::move (work) });
@@ -99,27 +103,60 @@ void SessionController::runTask (Task& task)
     runningGeneration = task.generation;
     if (! isNewest (task.generation))
         return;
+    std::shared_ptr<const RestoreRequest> restoring;
+    {
+        const std::lock_guard lock (mutex);
+        restoring = pendingRestore;
+    }
     // Anything a task throws ends there: an exception that left this thread
     // would end the host. Only the newest task's failure is shown.
     try
     {
+        if (restoring != nullptr && ! runPendingRestore (task.generation, restoring))
+            return;
         task.work (task.generation);
     }
     catch (const std::exception& failure)
     {
-        showFailure (task.generation, juce::String::fromUTF8 (failure.what()));
+        showFailure (task.generation, juce::String::fromUTF8 (failure.what()), restoring);
     }
     catch (...)
     {
-        showFailure (task.generation, unexpectedFailureText);
+        showFailure (task.generation, unexpectedFailureText, restoring);
     }
 }
 
-void SessionController::showFailure (std::uint64_t taskGeneration, const juce::String& message)
+// The host's session comes first: the command was given while it had not been
+// read, and applies on top of it. The request stays pending until its own
+// commit drops it, so a task superseded or cancelled on the way hands it on to
+// the next. When it fails for a reason of its own, the command does not run:
+// its failure is what the user must see, and the processor keeps returning the
+// host's block until a command the user gives knowing it commits.
+bool SessionController::runPendingRestore (std::uint64_t taskGeneration,
+                                           const std::shared_ptr<const RestoreRequest>& restoring)
+{
+    // Under the mutex, inside the restore's commit: the session is the host's
+    // from the same moment as the request is done.
+    const auto restored = [this, restoring]
+    {
+        if (pendingRestore == restoring)
+            pendingRestore = nullptr;
+        if (restoring->done)
+            restoring->done();
+    };
+    return restoreTask (taskGeneration, restoring->envelope, restored, true);
+}
+
+void SessionController::showFailure (std::uint64_t taskGeneration, const juce::String& message,
+                                     const std::shared_ptr<const RestoreRequest>& restoring)
 {
     const std::lock_guard lock (mutex);
+    // A stale task's failure may be only its cancellation: its pending restore
+    // stays for the next task.
     if (! isNewest (taskGeneration))
         return;
+    if (restoring != nullptr && pendingRestore == restoring)
+        pendingRestore = nullptr;
     busy = false;
     detail = message;
     status = failedStatusText;
@@ -156,6 +193,7 @@ void SessionController::stop()
     {
         const std::lock_guard lock (mutex);
         workerStopping = true;
+        pendingRestore = nullptr;
     }
     signalThreadShouldExit();
     ++generation;

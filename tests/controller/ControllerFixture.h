@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -106,6 +107,39 @@ struct StandInEngine
             return composition;
         };
         return engine;
+    }
+};
+
+// A worker start the system refuses until `allowed` is set, as under a thread
+// limit while a project opens many instances; every attempt is counted. With
+// `deferred` set as well, an allowed start is reported at once but the thread
+// begins only at `begin`: what is posted until then stays queued, untaken.
+struct RefusableStart
+{
+    std::atomic<bool> allowed { false };
+    std::atomic<bool> deferred { false };
+    std::atomic<int> attempts { 0 };
+    std::atomic<juce::Thread*> startLater { nullptr }; // the posting thread writes; `begin` reads
+
+    StartWorker function()
+    {
+        return [this] (juce::Thread& worker)
+        {
+            ++attempts;
+            if (! allowed.load())
+                return false;
+            if (! deferred.load())
+                return worker.startThread();
+            startLater = &worker;
+            return true;
+        };
+    }
+
+    // Starts the worker whose start was deferred.
+    bool begin()
+    {
+        auto* worker = startLater.load();
+        return worker != nullptr && worker->startThread();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include "session/SessionEnvelope.h"
+#include "support/CaseNames.h"
 
 #include <atomic>
 #include <vector>
@@ -22,23 +23,6 @@ protected:
             release.wait();
             if (failure != nullptr)
                 throw std::runtime_error (failure);
-        };
-    }
-};
-
-// A worker start the system refuses until `allowed` is set, as under a thread
-// limit while a project opens many instances; every attempt is counted.
-struct RefusableStart
-{
-    std::atomic<bool> allowed { false };
-    std::atomic<int> attempts { 0 };
-
-    StartWorker function()
-    {
-        return [this] (juce::Thread& worker)
-        {
-            ++attempts;
-            return allowed.load() && worker.startThread();
         };
     }
 };
@@ -119,6 +103,233 @@ TEST_F (WorkerStartTest, ARestoreFromAnotherThreadFailsVisiblyAndTheNextOneRuns)
     EXPECT_EQ (completions.load(), 1);
     EXPECT_GE (controller().lastCommitGeneration(), token);
     EXPECT_GT (controller().serializedState().getSize(), 0u);
+}
+
+// A host's session that the stand-in engine restores: one source, `name`, whose
+// file is where it was.
+class PendingRestoreTest : public WorkerStartTest
+{
+protected:
+    juce::MemoryBlock envelopeWith (const juce::String& name)
+    {
+        SessionState saved;
+        saved.sources = { standInSource (sourceFile (name)) };
+        return writeSessionEnvelope (saved, {}, {});
+    }
+
+    // A restore the worker's refused start leaves pending, its completions counted in `counted`.
+    std::uint64_t refusedRestore (const juce::MemoryBlock& envelope, std::atomic<int>& counted)
+    {
+        const auto token = controller().restore (envelope, [&counted] { ++counted; });
+        const auto refused = controller().snapshot();
+        EXPECT_EQ (refused.detail, notStartedText);
+        EXPECT_FALSE (refused.busy);
+        return token;
+    }
+
+    SessionSnapshot append (const juce::String& name)
+    {
+        return settle ([&] (SessionController& c)
+                       { c.importFiles ({ sourceFile (name).getFullPathName() }, 0.0, true); });
+    }
+
+    static std::vector<juce::String> namesOf (const SessionSnapshot& taken)
+    {
+        std::vector<juce::String> names;
+        for (const auto& source : taken.state->sources)
+            names.push_back (source.name);
+        return names;
+    }
+
+    std::atomic<int> completions { 0 };
+};
+
+// Refused a worker at project load, the host's restore runs first once a command
+// starts one: the command applies on top of the host's session, which is already
+// committed (the processor's hold can end) while the command runs, with the
+// controller still busy for it.
+TEST_F (PendingRestoreTest, ARestoreRefusedAWorkerRunsBeforeTheCommandThatStartsOne)
+{
+    const auto token = refusedRestore (envelopeWith ("saved.mid"), completions);
+    EXPECT_LT (controller().lastCommitGeneration(), token);
+
+    SessionSnapshot whileImporting;
+    std::uint64_t commitWhileImporting = 0;
+    int completionsWhileImporting = -1;
+    standIn.importHooks["b.mid"] = [&] (const CancelTest&)
+    {
+        whileImporting = controller().snapshot();
+        commitWhileImporting = controller().lastCommitGeneration();
+        completionsWhileImporting = completions.load();
+    };
+    start.allowed = true;
+    const auto imported = append ("b.mid");
+    EXPECT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+    EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "saved.mid", "b.mid" }));
+    EXPECT_EQ (completions.load(), 1);
+
+    EXPECT_EQ (completionsWhileImporting, 1);
+    EXPECT_GE (commitWhileImporting, token);
+    EXPECT_TRUE (whileImporting.busy);
+    EXPECT_EQ (whileImporting.status, "Working...");
+    EXPECT_EQ (namesOf (whileImporting), (std::vector<juce::String> { "saved.mid" }));
+
+    // The command's undo step is the host's session.
+    const auto undone = settle ([] (SessionController& c) { c.undo (false); });
+    EXPECT_EQ (undone.status, "Undo restored.") << undone.detail;
+    EXPECT_EQ (namesOf (undone), (std::vector<juce::String> { "saved.mid" }));
+}
+
+// The task that carries the pending restore may be superseded or cancelled at
+// any moment: the restore stays pending until its own commit, runs once, and
+// the newest command applies on top of it.
+enum class CarrierEnd
+{
+    supersededWhileQueued, // a newer command drops it before the worker takes it
+    cancelledWhileQueued,  // a cancel drops it; the next command carries the restore
+    supersededWhenever,    // a newer command comes while it restores, or just before, or after
+    supersededInItsCommand // a newer command comes after the restore's commit, while the command runs
+};
+
+struct CarrierCase
+{
+    const char* name;
+    CarrierEnd end;
+};
+
+void PrintTo (const CarrierCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CarrierTest : public PendingRestoreTest, public ::testing::WithParamInterface<CarrierCase>
+{
+};
+
+TEST_P (CarrierTest, ASupersededOrCancelledCarrierLeavesTheRestorePendingUntilItCommits)
+{
+    const auto end = GetParam().end;
+    const auto token = refusedRestore (envelopeWith ("saved.mid"), completions);
+
+    Gate entered, release;
+    standIn.importHooks["a.mid"] = [&] (const CancelTest&)
+    {
+        entered.open();
+        release.wait();
+    };
+    const bool queuedOnly = end == CarrierEnd::supersededWhileQueued || end == CarrierEnd::cancelledWhileQueued;
+    start.deferred = queuedOnly;
+    start.allowed = true;
+    controller().importFiles ({ sourceFile ("a.mid").getFullPathName() }, 0.0, true);
+
+    if (end == CarrierEnd::cancelledWhileQueued)
+    {
+        controller().cancel();
+        ASSERT_TRUE (start.begin());
+        // Nothing is queued: nothing has run, and nothing of the host's session
+        // was committed, so a processor still returns the host's block.
+        EXPECT_EQ (controller().snapshot().status, "Cancelled. Previous result kept.");
+        EXPECT_LT (controller().lastCommitGeneration(), token);
+        EXPECT_EQ (controller().serializedState().getSize(), 0u);
+        EXPECT_EQ (completions.load(), 0);
+    }
+    if (end == CarrierEnd::supersededInItsCommand)
+    {
+        ASSERT_TRUE (entered.waitFor (std::chrono::seconds (10)));
+        EXPECT_EQ (namesOf (controller().snapshot()), (std::vector<juce::String> { "saved.mid" }));
+    }
+
+    const auto before = controller().currentRevision();
+    controller().importFiles ({ sourceFile ("b.mid").getFullPathName() }, 0.0, true);
+    if (end == CarrierEnd::supersededWhileQueued)
+    {
+        ASSERT_TRUE (start.begin());
+    }
+    release.open();
+    const auto imported = settledAfter (before);
+
+    EXPECT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+    EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "saved.mid", "b.mid" }));
+    EXPECT_EQ (completions.load(), 1);
+    EXPECT_GE (controller().lastCommitGeneration(), token);
+    if (queuedOnly)
+    {
+        EXPECT_EQ (standIn.importsOf ("a.mid"), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, CarrierTest,
+    ::testing::Values (CarrierCase { "superseded while queued", CarrierEnd::supersededWhileQueued },
+                       CarrierCase { "cancelled while queued", CarrierEnd::cancelledWhileQueued },
+                       CarrierCase { "superseded whenever", CarrierEnd::supersededWhenever },
+                       CarrierCase { "superseded in its command", CarrierEnd::supersededInItsCommand }),
+    [] (const ::testing::TestParamInfo<CarrierCase>& param) { return caseNameFrom (param.param.name); });
+
+// The newest restore wins: one refused as well takes the pending one's place,
+// and one that starts the worker runs alone; the earlier one never runs.
+TEST_F (PendingRestoreTest, ANewerRestoreReplacesAPendingOne)
+{
+    for (const bool newerRefused : { true, false })
+    {
+        SCOPED_TRACE (newerRefused ? "newer restore refused too" : "newer restore starts the worker");
+        start.allowed = false;
+        std::atomic<int> earlier { 0 };
+        std::atomic<int> newer { 0 };
+        refusedRestore (envelopeWith ("first.mid"), earlier);
+
+        start.allowed = ! newerRefused;
+        const auto before = controller().currentRevision();
+        controller().restore (envelopeWith ("second.mid"), [&newer] { ++newer; });
+        if (! newerRefused)
+        {
+            EXPECT_EQ (settledAfter (before).status, "Session and bounded history restored.");
+        }
+        start.allowed = true;
+
+        const auto imported = append ("b.mid");
+        EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "second.mid", "b.mid" })) << imported.detail;
+        EXPECT_EQ (earlier.load(), 0);
+        EXPECT_EQ (newer.load(), 1);
+        made.reset(); // before the counters go
+    }
+}
+
+// A pending restore is kept, with its completion, until it runs or the
+// controller stops.
+TEST_F (PendingRestoreTest, StopDropsAPendingRestore)
+{
+    auto held = std::make_shared<int> (0);
+    const std::weak_ptr<int> watched = held;
+    controller().restore (envelopeWith ("saved.mid"), [held = std::move (held)] { ++*held; });
+    EXPECT_FALSE (watched.expired());
+    controller().stop();
+    EXPECT_TRUE (watched.expired());
+}
+
+// A pending restore that fails for a reason of its own shows its failure as any
+// restore does, and the command that started the worker does not run: the user
+// sees why the host's session is not there before any command of theirs
+// replaces it. The next command runs as usual.
+TEST_F (PendingRestoreTest, APendingRestoreThatFailsShowsItsFailureAndTheCommandDoesNotRun)
+{
+    auto text = envelopeWith ("saved.mid").toString();
+    const auto at = text.indexOf ("\"sha256\":\"") + 12;
+    text = text.replaceSection (at, 1, text[at] == 'a' ? "b" : "a");
+    const auto token = refusedRestore (juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), completions);
+
+    start.allowed = true;
+    const auto failed = append ("b.mid");
+    EXPECT_EQ (failed.status, failedText);
+    EXPECT_EQ (failed.detail, "Session encoding or checksum invalid.");
+    EXPECT_TRUE (failed.state->sources.empty());
+    EXPECT_EQ (standIn.importsOf ("b.mid"), 0);
+    EXPECT_EQ (completions.load(), 0);
+    EXPECT_LT (controller().lastCommitGeneration(), token);
+
+    const auto imported = append ("b.mid");
+    EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "b.mid" })) << imported.detail;
+    EXPECT_EQ (completions.load(), 0);
 }
 
 TEST_F (SessionWorkerTest, StartsIdleWithTheOpeningStatusAndEmptyDragFiles)
