@@ -12,11 +12,12 @@ bool isMonoOrStereo (const juce::AudioChannelSet& set)
 
 // Members come up in declaration order after the buses: the exchange, the
 // controller (its worker starts now), then the parameters. The timer starts last.
-QuorelleProcessor::QuorelleProcessor()
+QuorelleProcessor::QuorelleProcessor (quorelle::StartWorker startWorker)
     : juce::AudioProcessor (BusesProperties()
                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)),
-       parameters (*this, nullptr, parameterStateType, layout())
+      controller (exchange, quorelle::SessionEngine::standard(), std::move (startWorker)),
+      parameters (*this, nullptr, parameterStateType, layout())
 {
     previewLevel = parameters.getRawParameterValue (parameterIds::previewLevel);
     previewSync = parameters.getRawParameterValue (parameterIds::previewSync);

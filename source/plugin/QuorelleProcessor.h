@@ -18,7 +18,9 @@
 class QuorelleProcessor : public juce::AudioProcessor, public juce::VST3ClientExtensions, private juce::Timer
 {
 public:
-    QuorelleProcessor();
+    // `startWorker` starts the controller's worker thread; a test can refuse it
+    // as a thread limit would.
+    explicit QuorelleProcessor (quorelle::StartWorker startWorker = quorelle::startWorkerThread);
     ~QuorelleProcessor() override;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
@@ -67,7 +69,7 @@ public:
     quorelle::PlaybackExchange exchange;
     // Command methods on the message thread, restore and serializedState on the
     // host's state thread; its worker is its own.
-    quorelle::SessionController controller { exchange };
+    quorelle::SessionController controller;
     // The host and the editor write (a restore's commit too, on the worker); the
     // audio thread reads the current values through the stored pointers.
     juce::AudioProcessorValueTreeState parameters;

@@ -3,6 +3,7 @@
 #include "SlowRestore.h"
 
 #include "plugin/QuorelleProcessor.h"
+#include "session/Base64Text.h"
 #include "support/AudioFixtures.h"
 
 using namespace quorelle;
@@ -131,6 +132,55 @@ TEST_F (ProcessorRestoreTest, SupersededRestoreAppliesNothingAndKeepsTheBlock)
     EXPECT_EQ (processor.settings.scaleChoice, 0);
     EXPECT_TRUE (processor.controller.snapshot().state->sources.empty());
     EXPECT_EQ (stateOf (processor), block);
+}
+
+// A project opened while the system gives no thread: the restore cannot run
+// then, and saves return the host's block. Once a thread can be had, the first
+// command brings the host's session back, with its parameters and options, and
+// applies on top of it; saves then hold both.
+TEST_F (ProcessorRestoreTest, ARestoreRefusedAWorkerComesBackUnderTheFirstCommandOnceOneStarts)
+{
+    importAndGenerate (fixtureFile());
+    const auto host = controller().snapshot();
+    RefusableStart start;
+    QuorelleProcessor processor { start.function() };
+    const auto block = hostState (processor, controller().serializedState(), 4);
+    setState (processor, block);
+    ASSERT_EQ (processor.controller.snapshot().detail, "The background worker could not start. Try again.");
+    EXPECT_EQ (stateOf (processor), block);
+    EXPECT_EQ (processor.settings.scaleChoice, 0);
+
+    start.allowed = true;
+    EXPECT_EQ (stateOf (processor), block);
+    const auto revision = processor.controller.currentRevision();
+    processor.controller.toggleLock (0);
+    const auto locked = settled (processor, revision);
+    ASSERT_EQ (locked.status, "Role lock updated.") << locked.detail;
+    EXPECT_EQ (processor.settings.scaleChoice, 4);
+
+    const auto saved = stateOf (processor);
+    const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    EXPECT_EQ (static_cast<int> (tree["scaleChoice"]), 4);
+    juce::MemoryBlock envelope;
+    ASSERT_TRUE (decodeBase64Strict (tree["session"].toString(), QuorelleProcessor::maxSessionBlockBytes, envelope));
+    EXPECT_EQ (envelope, processor.controller.serializedState());
+    const auto inSave = readSessionEnvelope (envelope);
+
+    for (const auto* state : { locked.state.get(), &inSave.state })
+    {
+        ASSERT_EQ (state->sources.size(), 1u);
+        EXPECT_EQ (state->sources[0].path, host.state->sources[0].path);
+        EXPECT_EQ (state->sources[0].hash, host.state->sources[0].hash);
+        ASSERT_TRUE (state->hasResult);
+        EXPECT_EQ (state->composition.id, host.state->composition.id);
+        EXPECT_TRUE (state->composition.roles[0].locked);
+    }
+    // Below the command's step, the host's history: the generate, then the import.
+    ASSERT_EQ (inSave.undoHistory.size(), 3u);
+    EXPECT_EQ (inSave.undoHistory.back().composition.id, host.state->composition.id);
+    EXPECT_FALSE (inSave.undoHistory.back().composition.roles[0].locked);
+    EXPECT_FALSE (inSave.undoHistory[1].hasResult);
+    EXPECT_EQ (inSave.undoHistory[1].sources.size(), 1u);
 }
 
 TEST_F (ProcessorRestoreTest, RoundTripBetweenTwoInstances)
