@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace quorelle
 {
 
@@ -28,6 +30,8 @@ enum class LastFolderRule
     asOnTheWay // like the folders on the way: other users may not write it
 };
 
+using FolderMadeHook = std::function<void (const juce::File& made)>;
+
 // Creates whatever of the path is missing (the base too, with its parents)
 // with mode 0700 whatever the umask, then checks each folder below the base
 // on the folder opened without following a symlink there, so that the folder
@@ -38,6 +42,11 @@ enum class LastFolderRule
 // stay in that folder whatever is renamed or linked on the way later. Holds
 // nothing when any of that fails, when the base is not a folder or when a
 // name is not a single folder name.
-FileDescriptor preparePrivateFolder (const FolderBelowBase& place, LastFolderRule rule = LastFolderRule::ownerOnly);
+//
+// `afterFolderMade`, when set, runs with each folder made here (the base and
+// its parents too) between making it and setting its mode: a seam for tests
+// that stage a swap at that moment.
+FileDescriptor preparePrivateFolder (const FolderBelowBase& place, LastFolderRule rule = LastFolderRule::ownerOnly,
+                                     const FolderMadeHook& afterFolderMade = {});
 
 } // namespace quorelle

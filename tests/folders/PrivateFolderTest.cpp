@@ -1,8 +1,11 @@
 #include "folders/PrivateFolder.h"
+#include "support/InChildProcess.h"
+#include "support/OtherUser.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -209,6 +212,109 @@ TEST (PrivateFolder, AcceptsTheUsersOwnSetup)
     EXPECT_TRUE (preparePrivateFolder ({ base, { "MIRAVOLTEKS", "Quorelle", "Captures" } }));
     EXPECT_EQ (modeOf (realBase.getChildFile ("MIRAVOLTEKS/Quorelle/Captures")), 0700u);
     EXPECT_EQ (modeOf (realBase.getChildFile ("MIRAVOLTEKS")), 0775u) << "a folder of the user's stays as it is";
+}
+
+// A folder made where the other user's group may write (as a umask of 002
+// leaves the folder on the way, or the folder the user chose as the base) can
+// be swapped for a link by a member of that group before its mode is set.
+TEST (PrivateFolder, AFolderSwappedForALinkAsItIsMadeLeavesWhatTheLinkLeadsToAsItWas)
+{
+    ASSERT_TRUE (test::runsAsRoot());
+    struct Place
+    {
+        const char* what;
+        const char* made; // below "home": the folder made where the group may write, which the other user swaps
+        bool baseExists;
+    };
+    const Place places[] = {
+        { "the folder below the maker folder", "data/MIRAVOLTEKS/Quorelle", true },
+        { "the base", "data", false },
+    };
+    struct Target
+    {
+        const char* what;
+        mode_t mode;
+        bool isFolder;
+    };
+    const Target targets[] = {
+        { "a file of ours", 0644, false },
+        { "a folder of ours that the user's group shares", 02775, true },
+    };
+    for (const auto& p : places)
+        for (const auto& t : targets)
+        {
+            const test::ScratchFolder scratch;
+            ASSERT_EQ (::chmod (scratch.path().getFullPathName().toRawUTF8(), 0755), 0);
+            const auto home = scratch.path().getChildFile ("home");
+            const auto base = home.getChildFile ("data");
+            ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (home));
+            if (p.baseExists)
+            {
+                ASSERT_TRUE (test::makeFolderOf (base, 0755, ::geteuid(), ::getegid()));
+                ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (base.getChildFile ("MIRAVOLTEKS")));
+            }
+            const auto ours = scratch.path().getChildFile ("ours");
+            if (t.isFolder)
+            {
+                ASSERT_TRUE (test::makeFolderOf (ours, t.mode, ::geteuid(), ::getegid()));
+            }
+            else
+            {
+                ASSERT_TRUE (ours.replaceWithText ("the user's own"));
+                ASSERT_EQ (::chmod (ours.getFullPathName().toRawUTF8(), t.mode), 0);
+            }
+
+            const auto swapped = home.getChildFile (p.made);
+            std::string swap = "not made";
+            const auto prepared =
+                preparePrivateFolder ({ base, { "MIRAVOLTEKS", "Quorelle", "Captures" } }, LastFolderRule::ownerOnly,
+                                      [&] (const juce::File& made)
+                                      {
+                                          if (made == swapped)
+                                              swap = test::swapForLinkAsOtherUser (
+                                                  made, made.getSiblingFile (made.getFileName() + ".moved"), ours);
+                                      });
+            const auto what = std::string (p.what) + " swapped for a link to " + t.what;
+            ASSERT_EQ (swap, "") << what;
+
+            EXPECT_EQ (modeOf (ours), t.mode) << what << " keeps its mode";
+            EXPECT_FALSE (prepared) << what << ": the link is refused";
+            if (t.isFolder)
+            {
+                EXPECT_EQ (ours.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+                    << what << ": nothing is made through the link";
+            }
+        }
+}
+
+// Root enters any folder; a user whose umask takes their own bits cannot read
+// a folder they have just made until its mode is set.
+TEST (PrivateFolder, AUserWhoseUmaskTakesTheirOwnBitsGetsTheirFoldersAllTheSame)
+{
+    ASSERT_TRUE (test::runsAsRoot());
+    for (const mode_t mask : { 0077, 0400, 0700 })
+    {
+        const test::ScratchFolder scratch;
+        ASSERT_EQ (::chmod (scratch.path().getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (test::makeOtherUsersFolder (scratch.path().getChildFile ("home"), 0700));
+        const FolderBelowBase place { scratch.path().getChildFile ("home/.cache"),
+                                      { "MIRAVOLTEKS", "Quorelle", "MIDI" } };
+
+        const auto outcome = test::runInChildProcess (
+            [&]
+            {
+                if (::setgroups (0, nullptr) != 0 || ::setgid (test::otherGroupId) != 0 ||
+                    ::setuid (test::otherUserId) != 0)
+                    return std::string ("the child could not become the other user");
+                ::umask (mask);
+                return std::string (preparePrivateFolder (place) ? "prepared" : "refused");
+            });
+        ASSERT_TRUE (outcome.exitedNormally) << outcome.describe();
+        EXPECT_EQ (outcome.text, "prepared") << "umask " << mask;
+        for (const auto* path : { "home/.cache", "home/.cache/MIRAVOLTEKS", "home/.cache/MIRAVOLTEKS/Quorelle",
+                                  "home/.cache/MIRAVOLTEKS/Quorelle/MIDI" })
+            EXPECT_EQ (modeOf (scratch.path().getChildFile (path)), 0700u) << path << ", umask " << mask;
+    }
 }
 } // namespace
 } // namespace quorelle
