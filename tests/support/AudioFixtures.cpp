@@ -277,6 +277,91 @@ std::size_t findLastTag (const Bytes& bytes, const char* tag)
     throw std::logic_error (std::string ("fixture without ") + tag);
 }
 
+namespace
+{
+// The checksums of a FLAC frame: CRC-8 (polynomial 0x07) of its header and
+// CRC-16 (0x8005) of the whole frame, neither reflected, both from 0.
+std::uint8_t flacCrc8 (const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80u) != 0 ? (crc << 1) ^ 0x07u : crc << 1;
+    }
+    return static_cast<std::uint8_t> (crc);
+}
+
+std::uint16_t flacCrc16 (const std::uint8_t* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        crc ^= static_cast<std::uint32_t> (bytes[i]) << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x8000u) != 0 ? (crc << 1) ^ 0x8005u : crc << 1;
+    }
+    return static_cast<std::uint16_t> (crc);
+}
+
+// A frame number as FLAC codes it, in UTF-8's pattern (up to 31 bits).
+void appendFlacFrameNumber (Bytes& out, std::uint32_t number)
+{
+    if (number < 0x80)
+    {
+        out.push_back (static_cast<std::uint8_t> (number));
+        return;
+    }
+    int continuations = 1;
+    while (continuations < 5 && number >= (1u << (6 * continuations + 6 - continuations)))
+        ++continuations;
+    const auto lead = static_cast<std::uint32_t> (0xff00u >> (continuations + 1)) & 0xffu;
+    out.push_back (static_cast<std::uint8_t> (lead | (number >> (6 * continuations))));
+    for (int i = continuations; --i >= 0;)
+        out.push_back (static_cast<std::uint8_t> (0x80u | ((number >> (6 * i)) & 0x3fu)));
+}
+} // namespace
+
+Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames)
+{
+    constexpr int channels = 8;
+    constexpr int bits = 8;
+    constexpr std::uint8_t quarterScale = 32;
+    Bytes flac { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34 }; // the stream info, the last metadata block
+    const auto blockSize = static_cast<std::uint64_t> (denseFlacFrameSamples);
+    Bytes info (34, 0);
+    putBigEndian (info, 0, 2, blockSize); // smallest block (but the last)
+    putBigEndian (info, 2, 2, blockSize); // largest block
+    // Frame sizes unknown (0); then the rate, channels - 1, bits - 1 and a
+    // total sample count of 0; no MD5 signature.
+    putBigEndian (info, 10, 8,
+                  (std::uint64_t { rateHz } << 44) | (std::uint64_t { channels - 1 } << 41) |
+                      (std::uint64_t { bits - 1 } << 36));
+    flac.insert (flac.end(), info.begin(), info.end());
+
+    std::uint32_t number = 0;
+    for (std::int64_t done = 0; done < sampleFrames; done += denseFlacFrameSamples, ++number)
+    {
+        const auto start = flac.size();
+        const auto samples = static_cast<std::uint64_t> (std::min (denseFlacFrameSamples, sampleFrames - done));
+        // Sync code, fixed block size; the block size in 16 bits after the
+        // number, the rate from the stream info; eight independent channels of
+        // 8 bits.
+        flac.insert (flac.end(), { 0xff, 0xf8, 0x70, 0x72 });
+        appendFlacFrameNumber (flac, number);
+        flac.push_back (static_cast<std::uint8_t> ((samples - 1) >> 8));
+        flac.push_back (static_cast<std::uint8_t> (samples - 1));
+        flac.push_back (flacCrc8 (flac.data() + start, flac.size() - start));
+        for (int channel = 0; channel < channels; ++channel)
+            flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
+        const auto crc = flacCrc16 (flac.data() + start, flac.size() - start);
+        flac.push_back (static_cast<std::uint8_t> (crc >> 8));
+        flac.push_back (static_cast<std::uint8_t> (crc));
+    }
+    return flac;
+}
+
 void claimFlacFrames (Bytes& flac, std::uint64_t frames)
 {
     constexpr std::size_t at = 21; // after "fLaC", the block header and 10 bytes of the stream info

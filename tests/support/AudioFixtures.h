@@ -94,6 +94,14 @@ void putLittleEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t val
 std::size_t findTag (const Bytes& bytes, const char* tag, std::size_t from = 0);
 std::size_t findLastTag (const Bytes& bytes, const char* tag);
 
+// FLAC as dense as it gets, written frame by frame: `sampleFrames` sample
+// frames on eight channels of 8 bits, in frames of 65535 (the last holds what
+// is left) whose every subframe is one constant value, a quarter of full
+// scale: 26 to 28 bytes a frame, as its number takes one to three. The stream
+// info gives no length, as a streamed encoder leaves it.
+Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames);
+constexpr std::int64_t denseFlacFrameSamples = 65535;
+
 // Header patches that make a file claim `frames` sample frames (or MP3 frames)
 // whatever it holds.
 // FLAC: the stream info's 36-bit total sample count.

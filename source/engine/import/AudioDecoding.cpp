@@ -98,9 +98,31 @@ void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
         reader.takeLengthAsEstimate (reader.lengthInSamples / juceFramesPerMp3Frame * framesPerMpegFrame);
 }
 
+// JUCE's FLAC reader decodes a stream whose stream info gives no length it
+// keeps (the low 32 bits of the count are 0) whole while it opens, to count
+// it, before any limit applies: a few bytes a frame can hold hours of audio.
+// The limits see the rate first, and then the frames skimmed, not decoded,
+// as far as just past 360 s. The skim counts no more than that reader's
+// decoding (frames no encoder writes aside), so what it refuses the limits
+// would have refused after the reader's count; a stream within them goes on
+// to that reader as it is.
+void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+{
+    FlacFrameCount count (bytes, isCancelled);
+    if (static_cast<std::uint32_t> (count.claimedFrames()) != 0 || count.sampleRate() == 0)
+        return;
+    const auto rate = static_cast<double> (count.sampleRate());
+    require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
+    const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
+    require (count.skimUpTo (maxFrames + 1) <= maxFrames, audioLimitsMessage);
+}
+
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
                                                               const CancelTest& isCancelled)
 {
+    const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
+    if (isFlac)
+        requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
     auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
     auto& watched = *stream;
@@ -112,7 +134,7 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
         return nullptr;
     DataEndReader::FrameCount countFrames;
     std::shared_ptr<FlacFrameCount> flacCount;
-    if (dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr)
+    if (isFlac)
     {
         flacCount = std::make_shared<FlacFrameCount> (bytes, isCancelled);
         countFrames = [flacCount] (juce::int64 atLeast) { return flacCount->countUpTo (atLeast); };

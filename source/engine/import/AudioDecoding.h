@@ -46,7 +46,9 @@ struct DecodedAudio
 // reader's length is its Info header's frame count in the frames its MP3
 // frames hold, or without one only an estimate that the decoding reads past.
 // Null when no format reads the file. `isCancelled` is polled while a reader
-// decodes to open the file.
+// decodes to open the file. A FLAC whose stream info gives no length is
+// refused with the limits' message before its reader counts it, when its rate
+// is outside them or its frames run past 360 s.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
                                                             const CancelTest& isCancelled = {});

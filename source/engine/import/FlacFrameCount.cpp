@@ -90,10 +90,46 @@ struct FlacFrameCount::Decoding
     static void metadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* block, void* client)
     {
         if (block->type == FLAC__METADATA_TYPE_STREAMINFO)
+        {
             of (client).claimed = block->data.stream_info.total_samples;
+            of (client).rate = block->data.stream_info.sample_rate;
+        }
     }
 
     static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    bool decodeFrame() { return FLAC__stream_decoder_process_single (decoder); }
+
+    bool skipFrame()
+    {
+        if (! FLAC__stream_decoder_skip_single_frame (decoder))
+            return false;
+        // It returns once it has skipped a frame, looking for the next one, or
+        // without one where the data ends.
+        if (FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_SEARCH_FOR_FRAME_SYNC)
+            counted += FLAC__stream_decoder_get_blocksize (decoder);
+        return true;
+    }
+
+    juce::int64 countWith (bool (Decoding::*nextFrame)(), juce::int64 frames)
+    {
+        // Each call moves the decoder on through its buffer of at most a few
+        // kilobytes; calls that neither count a frame nor take bytes beyond
+        // that many would be a decoder going round in circles.
+        constexpr int maxCallsWithoutProgress = 1 << 16;
+        int callsWithoutProgress = 0;
+        while (! stopped && counted < frames)
+        {
+            const auto before = std::make_pair (counted, position);
+            const auto read = (this->*nextFrame)();
+            callsWithoutProgress = before == std::make_pair (counted, position) ? callsWithoutProgress + 1 : 0;
+            stopped = ! read || FLAC__stream_decoder_get_state (decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM ||
+                      callsWithoutProgress > maxCallsWithoutProgress;
+        }
+        if (cancelled)
+            throw std::runtime_error (cancelledMessage);
+        return counted;
+    }
 
     const juce::MemoryBlock& bytes;
     CancelTest cancelTest;
@@ -102,6 +138,7 @@ struct FlacFrameCount::Decoding
     std::size_t bytesSincePoll = 0;
     juce::int64 counted = 0;
     std::uint64_t claimed = 0;
+    std::uint32_t rate = 0;
     bool stopped = false;
     bool cancelled = false;
 };
@@ -118,25 +155,19 @@ std::uint64_t FlacFrameCount::claimedFrames() const noexcept
     return decoding->claimed;
 }
 
+std::uint32_t FlacFrameCount::sampleRate() const noexcept
+{
+    return decoding->rate;
+}
+
 juce::int64 FlacFrameCount::countUpTo (juce::int64 frames)
 {
-    // Each call moves the decoder on through its buffer of at most a few
-    // kilobytes; calls that neither decode a frame nor take bytes beyond that
-    // many would be a decoder going round in circles.
-    constexpr int maxCallsWithoutProgress = 1 << 16;
-    auto& d = *decoding;
-    int callsWithoutProgress = 0;
-    while (! d.stopped && d.counted < frames)
-    {
-        const auto before = std::make_pair (d.counted, d.position);
-        const auto decoded = FLAC__stream_decoder_process_single (d.decoder);
-        callsWithoutProgress = before == std::make_pair (d.counted, d.position) ? callsWithoutProgress + 1 : 0;
-        d.stopped = ! decoded || FLAC__stream_decoder_get_state (d.decoder) >= FLAC__STREAM_DECODER_END_OF_STREAM ||
-                    callsWithoutProgress > maxCallsWithoutProgress;
-    }
-    if (d.cancelled)
-        throw std::runtime_error (cancelledMessage);
-    return d.counted;
+    return decoding->countWith (&Decoding::decodeFrame, frames);
+}
+
+juce::int64 FlacFrameCount::skimUpTo (juce::int64 frames)
+{
+    return decoding->countWith (&Decoding::skipFrame, frames);
 }
 
 } // namespace quorelle
