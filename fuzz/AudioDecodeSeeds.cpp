@@ -2,7 +2,8 @@
 // each sample layout the reader knows, a cut-off one and one whose header
 // claims more data than it holds; the same for AIFF (with a marker and a
 // comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
-// claim more frames than 32 bits hold; and the committed MP3 files of every
+// claim more frames than 32 bits hold; a FLAC without a length whose few dense
+// frames run past the limits; and the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
 // one that once made JUCE's decoder write past its arrays.
 
@@ -127,6 +128,10 @@ int main (int argc, char** argv)
     auto flacBeyond32Bits = encoded (flac, 8000.0, 1, 16, 500);
     bytesOf (flacBeyond32Bits)[21] |= 0x01;
     write (flacBeyond32Bits);
+    // Six minutes at 8 kHz and a frame more, on eight channels, in 1.2 KB: a
+    // stream info without a length, then frames of 65535 samples each.
+    const auto denseWithoutLength = quorelle::test::denseFlac (8000, 360 * 8000 + 65535);
+    write (juce::MemoryBlock (denseWithoutLength.data(), denseWithoutLength.size()));
 
     juce::OggVorbisAudioFormat ogg;
     write (encoded (ogg, 8000.0, 1, 16, 4000));
