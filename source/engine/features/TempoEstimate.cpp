@@ -218,10 +218,13 @@ TempoEstimate estimateTempo (const std::vector<double>& pulse, int hop, double d
         for (const auto bars : loopBarCounts)
         {
             const auto loopBpm = bars * beatsPerBar * 60.0 / durationSeconds;
+            // The window holds for the tempo that would be taken: at 60 BPM
+            // the rounding alone moves a loop's tempo by up to 0.42 %.
+            const auto roundedLoopBpm = std::round (2.0 * loopBpm) / 2.0;
             if (loopBpm >= loopMinBpm && loopBpm <= loopMaxBpm &&
-                std::abs (loopBpm - result.bpm) / result.bpm < loopTolerance)
+                std::abs (roundedLoopBpm - result.bpm) / result.bpm < loopTolerance)
             {
-                result.bpm = std::round (2.0 * loopBpm) / 2.0;
+                result.bpm = roundedLoopBpm;
                 break;
             }
         }

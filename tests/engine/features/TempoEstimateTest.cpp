@@ -194,6 +194,21 @@ TEST (TempoEstimate, TheLoopTempoReplacesOnlyAnEstimateWithinTheRefinementsSprea
     }
 }
 
+// The window holds for the loop's tempo as it would be taken, rounded: 16 bars
+// in 63.734 s are 60.25 BPM, taken as 60.5, 0.7 % from a beat at 60.076; in
+// 54.636 s 70.28, taken as 70.5, 0.6 % from 70.08. Both estimates stay.
+TEST (TempoEstimate, TheLoopWindowHoldsForTheRoundedLoopTempo)
+{
+    const std::pair<double, double> cases[] = { { 60.076, 63.734 }, { 70.08, 54.636 } };
+    for (const auto& [bpm, seconds] : cases)
+    {
+        SCOPED_TRACE (testing::Message() << bpm << " BPM over " << seconds << " s");
+        const auto estimate = estimateTempo (tempoPulseOfFrames (pulseFrames (bpm, 512, seconds)), 512, seconds, {});
+        EXPECT_NEAR (estimate.refinedBpm, bpm, 0.001 * bpm);
+        EXPECT_EQ (estimate.bpm, estimate.refinedBpm);
+    }
+}
+
 TEST (TempoEstimate, TheCallersTempoWinsAndSetsTheConfidence)
 {
     const auto clicks = test::clickTrack (128.0, 20.0, 22050.0);
