@@ -14,6 +14,7 @@
 #include "StageTimes.h"
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/HarmonicPercussive.h"
+#include "engine/features/HitPlacement.h"
 #include "engine/features/OnsetEnvelope.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
@@ -124,14 +125,18 @@ void PooledImportStages (benchmark::State& state)
         benchmark::DoNotOptimize (levelOverview (audio.mono, parallel));
         times.lap ("overview");
         // The frames and the short-hop pulse in one pass, as the import computes them.
-        const auto [frames, pulse] = spectraAndShortHopPulse (audio.mono, audio.durationSeconds, {}, parallel);
+        const auto [frames, pulse, shortHopOnset, shortHopLowOnset] =
+            spectraAndShortHopPulse (audio.mono, audio.durationSeconds, {}, parallel);
         times.lap ("spectra_pulse");
         const auto parts = splitHarmonicPercussive (frames, {}, parallel);
         times.lap ("split");
         const auto tuning = tuningOffsetSemitones (parts, frames.frameCount);
         times.lap ("tuning");
-        const auto features = frameFeatures (frames, parts, tuning, {}, parallel);
+        auto features = frameFeatures (frames, parts, tuning, {}, parallel);
         times.lap ("features");
+        carryShortHopHits (features, frames.hop, shortHopOnset, shortHopLowOnset);
+        times.lap ("hits");
+        benchmark::DoNotOptimize (features.data());
         benchmark::DoNotOptimize (estimateTempo (pulse, shortHopSamples, audio.durationSeconds, {}));
         times.lap ("tempo");
     }

@@ -133,6 +133,65 @@ Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double ra
     return pcm;
 }
 
+namespace
+{
+constexpr double pulseRate = 22050.0;
+constexpr double ringsTo80Db = 9.3; // decay times until a sound has fallen by 80 dB
+
+void addKick (std::vector<float>& out, std::size_t start, double level, std::mt19937_64& random)
+{
+    constexpr double decaySeconds = 0.15;
+    const auto length = static_cast<std::size_t> (ringsTo80Db * decaySeconds * pulseRate);
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    double phase = 0.0;
+    for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+    {
+        const auto t = static_cast<double> (j) / pulseRate;
+        phase += twoPi * (48.0 + 82.0 * std::exp (-t / 0.03)) / pulseRate;
+        const auto click = t < 0.04 ? 0.2 * std::exp (-t / 0.004) * noiseValue (random) : 0.0;
+        out[start + j] += static_cast<float> (
+            level * (0.8 * std::exp (-t / decaySeconds) * std::min (1.0, t / 0.002) * std::sin (phase) + click));
+    }
+}
+
+void addHat (std::vector<float>& out, std::size_t start, double level, std::mt19937_64& random)
+{
+    constexpr double decaySeconds = 0.02;
+    const auto length = static_cast<std::size_t> (ringsTo80Db * decaySeconds * pulseRate);
+    double previous = 0.0;
+    for (std::size_t j = 0; j < length && start + j < out.size(); ++j)
+    {
+        const auto t = static_cast<double> (j) / pulseRate;
+        const auto white = noiseValue (random);
+        out[start + j] += static_cast<float> (0.3 * level * std::exp (-t / decaySeconds) * (white - previous));
+        previous = white;
+    }
+}
+} // namespace
+
+Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed)
+{
+    auto pcm = silence (pulseRate, 1, seconds);
+    auto& out = pcm.channels.front();
+    std::mt19937_64 random (seed);
+    const auto secondsPerBeat = 60.0 / bpm;
+    const auto at = [&] (double beat)
+    { return static_cast<std::size_t> (std::llround (beat * secondsPerBeat * pulseRate)); };
+    for (int beat = 0; beat * secondsPerBeat < seconds; ++beat)
+    {
+        addKick (out, at (beat), 1.0, random);
+        addHat (out, at (beat), 0.6, random);
+        if (offBeat > 0.0)
+            addHat (out, at (beat + offBeat), 0.45, random);
+    }
+    float peak = 1e-9f;
+    for (const auto v : out)
+        peak = std::max (peak, std::abs (v));
+    for (auto& v : out)
+        v *= 0.7f / peak;
+    return pcm;
+}
+
 double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to)
 {
     double sum = 0.0;

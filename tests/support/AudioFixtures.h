@@ -59,6 +59,14 @@ struct StruckNote
 // a fixed seed, so the take is the same every run.
 Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double rate);
 
+// A drum pulse of `seconds` at 22050 Hz: a kick (a sine gliding from 130 to 48
+// Hz under a short click) and a hat (a burst of high-passed noise) on every
+// beat at `bpm`, and a softer hat `offBeat` beats after each beat (none when
+// 0). Every sound rings until it has died away by 80 dB, so that no cut-off
+// tail sounds as an onset of its own; the loudest sample is 0.7. Noise from
+// `seed`.
+Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed);
+
 // The root mean square of samples [from, to).
 double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to);
 

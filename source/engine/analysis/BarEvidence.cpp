@@ -2,6 +2,7 @@
 
 #include "engine/analysis/BarGrid.h"
 #include "engine/features/FramePlacement.h"
+#include "engine/features/HitPlacement.h"
 #include "engine/timeline/Timebase.h"
 
 #include <algorithm>
@@ -96,18 +97,26 @@ void addFrames (const Source& source, const TempoPrefixTable& timeline, TrackDna
 
     // The start of the source is the same for every frame: found once.
     const auto sourceStart = timeline.secondsAtTick (source.offset);
+    const auto tickAt = [&] (double seconds)
+    { return std::min (timeline.tickAtSeconds (sourceStart + seconds), dna.length - 1); };
+    const auto addOnsets = [&] (float FeatureFrame::*strength, std::array<float, gridCellsPerBar> Bar::*grid)
+    {
+        for (const auto& piece : onsetEvidenceOf (source.features, source.durationSeconds, strength))
+        {
+            const auto tick = tickAt (piece.seconds);
+            auto& bar = dna.bars[barIndexAt (dna.bars, tick)];
+            (bar.*grid)[static_cast<std::size_t> (cellInBar (bar, tick))] += piece.strength;
+        }
+    };
+    addOnsets (&FeatureFrame::onset, &Bar::onsetGrid);
+    addOnsets (&FeatureFrame::lowOnset, &Bar::percussiveGrid);
+
     for (const auto& frame : source.features)
     {
-        const auto tick =
-            std::min (timeline.tickAtSeconds (sourceStart + frameEvidenceSeconds (frame, source.durationSeconds)),
-                      dna.length - 1);
+        const auto tick = tickAt (frameEvidenceSeconds (frame, source.durationSeconds));
         const auto index = barIndexAt (dna.bars, tick);
         auto& bar = dna.bars[index];
         auto& harmony = dna.harmony[index];
-        const auto cell = static_cast<std::size_t> (cellInBar (bar, tick));
-
-        bar.onsetGrid[cell] += frame.onset;
-        bar.percussiveGrid[cell] += frame.lowOnset;
         bar.energy += frame.rms;
         for (std::size_t k = 0; k < 12; ++k)
         {

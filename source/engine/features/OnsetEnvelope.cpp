@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace quorelle
 {
@@ -160,10 +161,17 @@ void rawOnsetsOfFrames (const FrameTransform& transform, const juce::dsp::FFT& f
     }
 }
 
-// The pulse of `mono` at the short hop, and with `longHop` (sized for the
-// stream) the frames of its longer hop.
-std::vector<double> pulseAndFrames (const std::vector<float>& mono, SpectralFrames* longHop,
-                                    const CancelTest& isCancelled, const ParallelFor& parallel)
+struct ShortHopOnsets
+{
+    std::vector<float> onset;
+    std::vector<float> lowOnset;
+    std::vector<double> pulse;
+};
+
+// The onset functions and pulse of `mono` at the short hop, and with `longHop`
+// (sized for the stream) the frames of its longer hop.
+ShortHopOnsets onsetsAndFrames (const std::vector<float>& mono, SpectralFrames* longHop, const CancelTest& isCancelled,
+                                const ParallelFor& parallel)
 {
     const auto frameCount = analysisFrameCount (mono.size(), shortHopSamples);
     std::vector<double> rawOnset (static_cast<std::size_t> (frameCount));
@@ -182,10 +190,17 @@ std::vector<double> pulseAndFrames (const std::vector<float>& mono, SpectralFram
 
     const auto onset = thresholdedOnsets (rawOnset);
     const auto lowOnset = thresholdedLowOnsets (rawLow);
-    std::vector<double> pulse (onset.size());
-    for (std::size_t i = 0; i < pulse.size(); ++i)
-        pulse[i] = tempoPulseOf (static_cast<float> (onset[i]), static_cast<float> (lowOnset[i]));
-    return pulse;
+    ShortHopOnsets result;
+    result.onset.resize (onset.size());
+    result.lowOnset.resize (onset.size());
+    result.pulse.resize (onset.size());
+    for (std::size_t i = 0; i < onset.size(); ++i)
+    {
+        result.onset[i] = static_cast<float> (onset[i]);
+        result.lowOnset[i] = static_cast<float> (lowOnset[i]);
+        result.pulse[i] = tempoPulseOf (result.onset[i], result.lowOnset[i]);
+    }
+    return result;
 }
 } // namespace
 
@@ -205,7 +220,7 @@ std::vector<double> tempoPulseOfFrames (const std::vector<FeatureFrame>& feature
 std::vector<double> shortHopTempoPulse (const std::vector<float>& mono, const CancelTest& isCancelled,
                                         const ParallelFor& parallel)
 {
-    return pulseAndFrames (mono, nullptr, isCancelled, parallel);
+    return onsetsAndFrames (mono, nullptr, isCancelled, parallel).pulse;
 }
 
 FramesAndPulse spectraAndShortHopPulse (const std::vector<float>& mono, double durationSeconds,
@@ -218,7 +233,10 @@ FramesAndPulse spectraAndShortHopPulse (const std::vector<float>& mono, double d
         return result;
     }
     result.frames = sizedSpectralFrames (mono.size(), durationSeconds);
-    result.shortHopPulse = pulseAndFrames (mono, &result.frames, isCancelled, parallel);
+    auto onsets = onsetsAndFrames (mono, &result.frames, isCancelled, parallel);
+    result.shortHopPulse = std::move (onsets.pulse);
+    result.shortHopOnset = std::move (onsets.onset);
+    result.shortHopLowOnset = std::move (onsets.lowOnset);
     return result;
 }
 

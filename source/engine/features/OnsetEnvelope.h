@@ -40,6 +40,10 @@ struct FramesAndPulse
 {
     SpectralFrames frames;
     std::vector<double> shortHopPulse;
+    // The onset and low-band (kick) strengths the pulse is made of, one a
+    // short-hop frame, as a frame at the short hop stores them.
+    std::vector<float> shortHopOnset;
+    std::vector<float> shortHopLowOnset;
 };
 FramesAndPulse spectraAndShortHopPulse (const std::vector<float>& mono, double durationSeconds,
                                         const CancelTest& isCancelled, const ParallelFor& parallel = {});

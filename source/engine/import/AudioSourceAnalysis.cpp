@@ -3,6 +3,7 @@
 #include "engine/features/FrameFeatures.h"
 #include "engine/features/FramePlacement.h"
 #include "engine/features/HarmonicPercussive.h"
+#include "engine/features/HitPlacement.h"
 #include "engine/features/OnsetEnvelope.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
@@ -28,16 +29,17 @@ constexpr int overviewCellsPerChunk = 16;
 // weights, from the frames placed on the source's own timeline.
 void summariseFrames (Source& source)
 {
-    for (const auto& frame : source.features)
+    for (const auto& piece : onsetEvidenceOf (source.features, source.durationSeconds, &FeatureFrame::onset))
     {
-        const auto t = std::min (frameEvidenceSeconds (frame, source.durationSeconds), source.durationSeconds) *
-                       source.tempo * static_cast<double> (ticksPerQuarter) / 60.0;
+        const auto t = std::min (piece.seconds, source.durationSeconds) * source.tempo *
+                       static_cast<double> (ticksPerQuarter) / 60.0;
         require (std::isfinite (t) && t >= 0.0 && t <= static_cast<double> (canonicalRegionTicks),
                  timelineLimitMessage);
-        source.onsets[static_cast<std::size_t> (gridCellOf (std::llround (t)))] += frame.onset;
+        source.onsets[static_cast<std::size_t> (gridCellOf (std::llround (t)))] += piece.strength;
+    }
+    for (const auto& frame : source.features)
         for (std::size_t k = 0; k < 12; ++k)
             source.pitches[k] += frame.chroma[k] + bassChromaWeight * frame.bassChroma[k];
-    }
 }
 } // namespace
 
@@ -89,7 +91,7 @@ void analyseDecodedAudio (Source& source, DecodedAudio&& audio, double hostBpm, 
 
     // The tempo reads its pulse at the short hop whatever the frames' hop, so
     // a long file's beat is not rounded to a quarter as many frames.
-    auto [spectra, shortHopPulse] = [&]
+    auto [spectra, shortHopPulse, shortHopOnset, shortHopLowOnset] = [&]
     {
         const auto mono = std::move (audio.mono);
         return spectraAndShortHopPulse (mono, source.durationSeconds, isCancelled, parallel);
@@ -99,6 +101,8 @@ void analyseDecodedAudio (Source& source, DecodedAudio&& audio, double hostBpm, 
     const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
 
     source.features = frameFeatures (spectra, split, tuning, isCancelled, parallel);
+    // Past the short hop the frames carry the hits the short hop locates.
+    carryShortHopHits (source.features, spectra.hop, shortHopOnset, shortHopLowOnset);
     const auto pulse = shortHopPulse.empty() ? tempoPulseOfFrames (source.features) : std::move (shortHopPulse);
     const auto estimate = estimateTempo (pulse, shortHopSamples, source.durationSeconds, isCancelled);
     const auto decision = decideTempo (estimate, hostBpm);

@@ -14,10 +14,13 @@ namespace quorelle
 // One short-time analysis frame of an audio source (43 numbers when stored).
 struct FeatureFrame
 {
-    double time = 0.0;                      // start of the frame, seconds from the start of the file
-    float rms = 0.0f;                       // level of the frame's samples
-    float onset = 0.0f;                     // spectral-flux onset strength after adaptive thresholding
-    float lowOnset = 0.0f;                  // low-band (kick) onset strength after adaptive thresholding
+    double time = 0.0; // start of the frame, seconds from the start of the file
+    float rms = 0.0f;  // level of the frame's samples
+    // Spectral-flux onset strengths after adaptive thresholding, of the whole
+    // band and of the low (kick) band; past the short hop, the hits located at
+    // the short hop, carried as engine/features/HitPlacement.h describes.
+    float onset = 0.0f;
+    float lowOnset = 0.0f;
     float centroid = 0.0f;                  // spectral centroid in units of 10 kHz
     float flatness = 0.0f;                  // spectral flatness 0..1
     float clarity = 0.0f;                   // pitch clarity of the most salient low pitch 0..1
