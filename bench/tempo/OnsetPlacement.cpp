@@ -16,7 +16,7 @@
 
 #include "engine/analysis/TrackDnaAnalysis.h"
 #include "engine/compose/CandidateSearch.h"
-#include "engine/features/FramePlacement.h"
+#include "engine/features/HitPlacement.h"
 #include "engine/import/SourceImport.h"
 #include "engine/timeline/Timebase.h"
 #include "engine/timeline/Timeline.h"
@@ -235,12 +235,11 @@ std::vector<Event> onsetPeaks (const quorelle::Source& source, bool placed)
 {
     std::vector<Event> peaks;
     const auto& frames = source.features;
+    const auto at = quorelle::onsetEvidenceSeconds (frames, source.durationSeconds, &quorelle::FeatureFrame::onset);
     for (std::size_t j = 1; j + 1 < frames.size(); ++j)
         if (frames[j].onset > peakThreshold && frames[j].onset > frames[j - 1].onset &&
             frames[j].onset >= frames[j + 1].onset)
-            peaks.push_back (
-                { placed ? quorelle::frameEvidenceSeconds (frames[j], source.durationSeconds) : frames[j].time,
-                  frames[j].onset });
+            peaks.push_back ({ placed ? at[j] : frames[j].time, frames[j].onset });
     return peaks;
 }
 

@@ -1,0 +1,208 @@
+// Reads the swing of drum pulses whose every hit is known, at every length the
+// frames' hop changes over: a kick and a hat on each beat alone ("beats"),
+// with a hat on the straight off-beat eighth ("eighths"), or on the late
+// eighth of a triplet ("triplets"), at 80..160 BPM, each rendered once for
+// 300 s and read cut at 60, 120, 181, 240 and 300 s, at its estimated tempo
+// and with the true tempo given as the host's. Straight pulses should read
+// 0.5, triplet-swung ones 2/3. With the true tempo it prints the density
+// (onsets a beat) as well, which should not move with the length. A
+// measurement program, run by hand; it takes a few minutes:
+//
+//   quorelle_swing_pulses [--threads N] [--host-only]
+//
+// Every pulse comes from a fixed seed, so two builds read the same audio.
+
+#include "PieceRenders.h"
+
+#include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/import/SourceImport.h"
+#include "support/AudioFixtures.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace quorelle::pieces;
+
+const double cuts[] = { 60.0, 120.0, 181.0, 240.0, 300.0 };
+constexpr std::size_t cutCount = sizeof (cuts) / sizeof (cuts[0]);
+constexpr double renderedSeconds = 300.0;
+
+// Where a pulse puts its off-beat hat within each beat; none for "beats".
+struct PulsePattern
+{
+    const char* name;
+    double offBeat; // in beats, 0 for none
+    bool swung;
+};
+
+const PulsePattern pulsePatterns[] = { { "beats", 0.0, false },
+                                       { "eighths", 0.5, false },
+                                       { "triplets", 2.0 / 3.0, true } };
+
+const double tempos[] = { 80.0, 90.0, 100.0, 110.0, 120.0, 123.0, 128.0, 140.0, 150.0, 160.0 };
+
+struct Pulse
+{
+    const PulsePattern* pattern;
+    double bpm;
+    std::array<double, cutCount> estimated {}; // -1: no tempo read
+    std::array<double, cutCount> hosted {};
+    std::array<double, cutCount> hostedDensity {};
+};
+
+struct Reading
+{
+    double swing = -1.0; // -1: no tempo read
+    double density = -1.0;
+};
+
+Reading readingOf (const juce::File& file, double hostBpm)
+{
+    try
+    {
+        const auto source = quorelle::importSource (file, hostBpm, {});
+        const auto dna = quorelle::analyseTrackDna ({ source }, 0.0, -1);
+        return { dna.swing, dna.density };
+    }
+    catch (const std::exception&)
+    {
+        return {};
+    }
+}
+
+void read (Pulse& pulse, const juce::File& folder, bool hostOnly, std::uint64_t seed)
+{
+    const auto name = std::string (pulse.pattern->name) + "-" + std::to_string (static_cast<int> (pulse.bpm));
+    const auto samples =
+        quorelle::test::drumPulse (pulse.bpm, pulse.pattern->offBeat, renderedSeconds, seed).channels.front();
+    for (std::size_t k = 0; k < cutCount; ++k)
+    {
+        const auto file = writeSamples (folder, name + "-" + std::to_string (k), samples, cuts[k]);
+        pulse.estimated[k] = hostOnly ? -1.0 : readingOf (file, 0.0).swing;
+        const auto hosted = readingOf (file, pulse.bpm);
+        pulse.hosted[k] = hosted.swing;
+        pulse.hostedDensity[k] = hosted.density;
+        file.deleteFile();
+    }
+}
+
+void printTable (const std::vector<Pulse>& pulses, bool hosted)
+{
+    std::printf ("\nSwing read %s\n%-10s %5s", hosted ? "with the true tempo given" : "at the estimated tempo", "pulse",
+                 "bpm");
+    for (const auto cut : cuts)
+        std::printf (" %6.0fs", cut);
+    std::printf ("\n");
+    for (const auto& pulse : pulses)
+    {
+        std::printf ("%-10s %5.0f", pulse.pattern->name, pulse.bpm);
+        for (const auto swing : hosted ? pulse.hosted : pulse.estimated)
+            if (swing < 0.0)
+                std::printf (" %7s", "-");
+            else
+                std::printf (" %7.3f", swing);
+        std::printf ("\n");
+    }
+}
+
+void printDensities (const std::vector<Pulse>& pulses)
+{
+    std::printf ("\nDensity (onsets a beat) read with the true tempo given\n%-10s %5s", "pulse", "bpm");
+    for (const auto cut : cuts)
+        std::printf (" %6.0fs", cut);
+    std::printf ("\n");
+    double furthest = 0.0;
+    for (const auto& pulse : pulses)
+    {
+        std::printf ("%-10s %5.0f", pulse.pattern->name, pulse.bpm);
+        for (const auto density : pulse.hostedDensity)
+        {
+            std::printf (" %7.3f", density);
+            if (density >= 0.0 && pulse.hostedDensity[0] > 0.0)
+                furthest = std::max (furthest, std::abs (density / pulse.hostedDensity[0] - 1.0));
+        }
+        std::printf ("\n");
+    }
+    std::printf ("density at most %.1f%% from the same pulse's reading at %.0f s\n", 100.0 * furthest, cuts[0]);
+}
+
+// The highest straight and the lowest swung reading.
+void printSummary (const std::vector<Pulse>& pulses, bool hosted)
+{
+    double straightMost = 0.0, swungLeast = 1.0;
+    int straightOver = 0, swungUnder = 0, readings = 0;
+    for (const auto& pulse : pulses)
+        for (const auto swing : hosted ? pulse.hosted : pulse.estimated)
+        {
+            if (swing < 0.0)
+                continue;
+            ++readings;
+            if (pulse.pattern->swung)
+            {
+                swungLeast = std::min (swungLeast, swing);
+                swungUnder += swing < 0.57;
+            }
+            else
+            {
+                straightMost = std::max (straightMost, swing);
+                straightOver += swing > 0.52;
+            }
+        }
+    std::printf ("%s: %d readings; straight and beat-only at most %.3f (%d above 0.52); triplets at least %.3f "
+                 "(%d below 0.57)\n",
+                 hosted ? "true tempo" : "estimated tempo", readings, straightMost, straightOver, swungLeast,
+                 swungUnder);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    int threads = 3;
+    bool hostOnly = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--threads" && i + 1 < argc)
+            threads = std::max (1, std::atoi (argv[++i]));
+        else if (arg == "--host-only")
+            hostOnly = true;
+    }
+
+    std::vector<Pulse> pulses;
+    for (const auto& pattern : pulsePatterns)
+        for (const auto bpm : tempos)
+            pulses.push_back ({ &pattern, bpm });
+
+    auto folder = juce::File::createTempFile ("quorelle-swing-pulses");
+    folder.createDirectory();
+    std::atomic<std::size_t> next { 0 };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back (
+            [&]
+            {
+                for (auto i = next++; i < pulses.size(); i = next++)
+                    read (pulses[i], folder, hostOnly, 20261217 + i);
+            });
+    for (auto& thread : pool)
+        thread.join();
+    folder.deleteRecursively();
+
+    if (! hostOnly)
+        printTable (pulses, false);
+    printTable (pulses, true);
+    printDensities (pulses);
+    std::printf ("\n");
+    if (! hostOnly)
+        printSummary (pulses, false);
+    printSummary (pulses, true);
+    return 0;
+}
