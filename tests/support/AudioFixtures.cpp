@@ -338,30 +338,31 @@ std::size_t findLastTag (const Bytes& bytes, const char* tag)
 
 namespace
 {
-// The checksums of a FLAC frame: CRC-8 (polynomial 0x07) of its header and
-// CRC-16 (0x8005) of the whole frame, neither reflected, both from 0.
-std::uint8_t flacCrc8 (const std::uint8_t* bytes, std::size_t size)
+// A CRC of `bits` bits (8 to 32), fed most significant bit first, neither
+// reflected nor inverted, from 0: the checksums FLAC frames and Ogg pages use.
+std::uint32_t crcMsbFirst (const std::uint8_t* bytes, std::size_t size, int bits, std::uint32_t polynomial)
 {
+    const auto top = std::uint32_t { 1 } << (bits - 1);
     std::uint32_t crc = 0;
     for (std::size_t i = 0; i < size; ++i)
     {
-        crc ^= bytes[i];
+        crc ^= static_cast<std::uint32_t> (bytes[i]) << (bits - 8);
         for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80u) != 0 ? (crc << 1) ^ 0x07u : crc << 1;
+            crc = (crc & top) != 0 ? (crc << 1) ^ polynomial : crc << 1;
     }
-    return static_cast<std::uint8_t> (crc);
+    return bits == 32 ? crc : crc & ((std::uint32_t { 1 } << bits) - 1);
+}
+
+// The checksums of a FLAC frame: CRC-8 (polynomial 0x07) of its header and
+// CRC-16 (0x8005) of the whole frame.
+std::uint8_t flacCrc8 (const std::uint8_t* bytes, std::size_t size)
+{
+    return static_cast<std::uint8_t> (crcMsbFirst (bytes, size, 8, 0x07u));
 }
 
 std::uint16_t flacCrc16 (const std::uint8_t* bytes, std::size_t size)
 {
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= static_cast<std::uint32_t> (bytes[i]) << 8;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x8000u) != 0 ? (crc << 1) ^ 0x8005u : crc << 1;
-    }
-    return static_cast<std::uint16_t> (crc);
+    return static_cast<std::uint16_t> (crcMsbFirst (bytes, size, 16, 0x8005u));
 }
 
 // A frame number as FLAC codes it, in UTF-8's pattern (up to 31 bits).
@@ -471,18 +472,11 @@ void claimMp3Frames (Bytes& mp3, std::uint64_t mpegFrames)
 
 namespace
 {
-// The CRC of an Ogg page: polynomial 0x04c11db7, not reflected, over the page
-// with its checksum field zeroed.
+// The CRC of an Ogg page (polynomial 0x04c11db7) over the page with its
+// checksum field zeroed.
 std::uint32_t oggChecksum (const std::uint8_t* page, std::size_t size)
 {
-    std::uint32_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
-    {
-        crc ^= static_cast<std::uint32_t> (page[i]) << 24;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    return crc;
+    return crcMsbFirst (page, size, 32, 0x04c11db7u);
 }
 
 // The last page of an Ogg stream, which must end the bytes.
