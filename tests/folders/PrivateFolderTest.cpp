@@ -214,6 +214,63 @@ TEST (PrivateFolder, AcceptsTheUsersOwnSetup)
     EXPECT_EQ (modeOf (realBase.getChildFile ("MIRAVOLTEKS")), 0775u) << "a folder of the user's stays as it is";
 }
 
+// A folder made in a setgid folder takes its setgid bit, as the user's group
+// setup intends: still the folder made, and made private all the same.
+TEST (PrivateFolder, AcceptsAFolderMadeInASetgidFolder)
+{
+    const test::ScratchFolder scratch;
+    const auto base = scratch.path().getChildFile ("data");
+    makeFolder (base, 0755);
+    makeFolder (base.getChildFile ("MIRAVOLTEKS"), 02775);
+
+    EXPECT_TRUE (preparePrivateFolder ({ base, { "MIRAVOLTEKS", "Quorelle", "Captures" } }));
+    EXPECT_EQ (modeOf (base.getChildFile ("MIRAVOLTEKS/Quorelle")), 0700u);
+    EXPECT_EQ (modeOf (base.getChildFile ("MIRAVOLTEKS/Quorelle/Captures")), 0700u);
+}
+
+// A home the other user's group may write, with the data folder as the base:
+// made already, with a maker folder the group may write, or still to be made.
+// The places where a member of that group can act between the make of a
+// folder and its open.
+struct GroupWritableHome
+{
+    test::ScratchFolder scratch;
+    juce::File home = scratch.path().getChildFile ("home");
+    juce::File base = home.getChildFile ("data");
+
+    // Fatal failures are the caller's to test.
+    void make (bool baseExists) const
+    {
+        ASSERT_EQ (::chmod (scratch.path().getFullPathName().toRawUTF8(), 0755), 0);
+        ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (home));
+        if (baseExists)
+        {
+            ASSERT_TRUE (test::makeFolderOf (base, 0755, ::geteuid(), ::getegid()));
+            ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (base.getChildFile ("MIRAVOLTEKS")));
+        }
+    }
+
+    struct Outcome
+    {
+        bool prepared = false;
+        std::string acted = "not made"; // what `act` answered, "" when it did what it was for
+    };
+
+    // Prepares the capture folder, running `act` once `made` is made.
+    Outcome prepareActingAt (const juce::File& made, const std::function<std::string()>& act) const
+    {
+        Outcome outcome;
+        outcome.prepared = static_cast<bool> (preparePrivateFolder ({ base, { "MIRAVOLTEKS", "Quorelle", "Captures" } },
+                                                                    LastFolderRule::ownerOnly,
+                                                                    [&] (const juce::File& folder)
+                                                                    {
+                                                                        if (folder == made)
+                                                                            outcome.acted = act();
+                                                                    }));
+        return outcome;
+    }
+};
+
 // A folder made where the other user's group may write (as a umask of 002
 // leaves the folder on the way, or the folder the user chose as the base) can
 // be swapped for a link by a member of that group before its mode is set.
@@ -243,17 +300,10 @@ TEST (PrivateFolder, AFolderSwappedForALinkAsItIsMadeLeavesWhatTheLinkLeadsToAsI
     for (const auto& p : places)
         for (const auto& t : targets)
         {
-            const test::ScratchFolder scratch;
-            ASSERT_EQ (::chmod (scratch.path().getFullPathName().toRawUTF8(), 0755), 0);
-            const auto home = scratch.path().getChildFile ("home");
-            const auto base = home.getChildFile ("data");
-            ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (home));
-            if (p.baseExists)
-            {
-                ASSERT_TRUE (test::makeFolderOf (base, 0755, ::geteuid(), ::getegid()));
-                ASSERT_TRUE (test::makeFolderTheOtherUsersGroupMayWrite (base.getChildFile ("MIRAVOLTEKS")));
-            }
-            const auto ours = scratch.path().getChildFile ("ours");
+            const GroupWritableHome layout;
+            layout.make (p.baseExists);
+            ASSERT_FALSE (::testing::Test::HasFatalFailure());
+            const auto ours = layout.scratch.path().getChildFile ("ours");
             if (t.isFolder)
             {
                 ASSERT_TRUE (test::makeFolderOf (ours, t.mode, ::geteuid(), ::getegid()));
@@ -264,16 +314,13 @@ TEST (PrivateFolder, AFolderSwappedForALinkAsItIsMadeLeavesWhatTheLinkLeadsToAsI
                 ASSERT_EQ (::chmod (ours.getFullPathName().toRawUTF8(), t.mode), 0);
             }
 
-            const auto swapped = home.getChildFile (p.made);
-            std::string swap = "not made";
-            const auto prepared =
-                preparePrivateFolder ({ base, { "MIRAVOLTEKS", "Quorelle", "Captures" } }, LastFolderRule::ownerOnly,
-                                      [&] (const juce::File& made)
-                                      {
-                                          if (made == swapped)
-                                              swap = test::swapForLinkAsOtherUser (
-                                                  made, made.getSiblingFile (made.getFileName() + ".moved"), ours);
-                                      });
+            const auto made = layout.home.getChildFile (p.made);
+            const auto [prepared, swap] =
+                layout.prepareActingAt (made,
+                                        [&] {
+                                            return test::swapForLinkAsOtherUser (
+                                                made, made.getSiblingFile (made.getFileName() + ".moved"), ours);
+                                        });
             const auto what = std::string (p.what) + " swapped for a link to " + t.what;
             ASSERT_EQ (swap, "") << what;
 
@@ -284,6 +331,62 @@ TEST (PrivateFolder, AFolderSwappedForALinkAsItIsMadeLeavesWhatTheLinkLeadsToAsI
                 EXPECT_EQ (ours.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
                     << what << ": nothing is made through the link";
             }
+        }
+}
+
+// The same member of the group may instead rename another folder of the
+// user's from the same parent onto the name just made, which needs no right
+// on the folder moved: that folder is not the one made, and keeps its mode
+// and what it holds.
+TEST (PrivateFolder, AFolderOfTheUsersRenamedOntoOneAsItIsMadeKeepsItsModeAndIsRefused)
+{
+    ASSERT_TRUE (test::runsAsRoot());
+    struct Place
+    {
+        const char* what;
+        const char* made;  // below "home": the folder made where the group may write
+        const char* users; // below "home": the user's folder beside it, which the other user renames onto it
+        bool baseExists;
+    };
+    const Place places[] = {
+        { "the folder below the maker folder", "data/MIRAVOLTEKS/Quorelle", "data/MIRAVOLTEKS/Shared", true },
+        { "the base", "data", "Music", false },
+    };
+    struct Users
+    {
+        const char* what;
+        mode_t mode;
+        bool holdsAFile;
+    };
+    const Users folders[] = {
+        { "a folder the user's group shares, with the user's files", 02775, true },
+        { "an empty folder the user's group shares", 02775, false },
+        { "a folder of the user's alone, with the user's files", 0700, true },
+        { "an empty folder the user keeps for reading", 0500, false },
+    };
+    for (const auto& p : places)
+        for (const auto& f : folders)
+        {
+            const GroupWritableHome layout;
+            layout.make (p.baseExists);
+            ASSERT_FALSE (::testing::Test::HasFatalFailure());
+            const auto users = layout.home.getChildFile (p.users);
+            ASSERT_TRUE (test::makeFolderOf (users, 0700, ::geteuid(), ::getegid()));
+            if (f.holdsAFile)
+                ASSERT_TRUE (users.getChildFile ("song.wav").replaceWithText ("the user's own"));
+            ASSERT_EQ (::chmod (users.getFullPathName().toRawUTF8(), f.mode), 0);
+
+            const auto made = layout.home.getChildFile (p.made);
+            const auto [prepared, rename] =
+                layout.prepareActingAt (made, [&] { return test::renameOntoAsOtherUser (users, made); });
+            const auto what = std::string (p.what) + " replaced by " + f.what;
+            ASSERT_EQ (rename, "") << what;
+
+            EXPECT_FALSE (prepared) << what;
+            EXPECT_EQ (modeOf (made), f.mode) << what << " keeps its mode";
+            ::chmod (made.getFullPathName().toRawUTF8(), 0700); // to look inside, as root may anyway
+            EXPECT_EQ (made.getNumberOfChildFiles (juce::File::findFilesAndDirectories), f.holdsAFile ? 1 : 0)
+                << what << ": nothing is made in it";
         }
 }
 

@@ -59,18 +59,14 @@ inline ::testing::AssertionResult makeFolderTheOtherUsersGroupMayWrite (const ju
     return makeFolderOf (folder, 0770, ::geteuid(), otherGroupId);
 }
 
-// As the other user (uid and gid 65534, no other groups), in a child process:
-// renames `folder` to `movedTo` and puts a symlink to `linkTarget` where it
-// was, as a member of the group of a folder on the way could between a check
-// and a write. Waits at most ten seconds for the child. "" when the swap was
-// made, else what failed.
-inline std::string swapForLinkAsOtherUser (const juce::File& folder, const juce::File& movedTo,
-                                           const juce::File& linkTarget)
+// Runs `act` as the other user (uid and gid 65534, no other groups) in a
+// child process and waits at most ten seconds for it. `act` returns '+' when
+// it did what it was for, else a letter that `failures` names. The child
+// allocates nothing: everything it touches is made before the fork. "" when
+// `act` succeeded, else what failed.
+template <typename Act, typename Failures>
+std::string actAsOtherUser (Act act, Failures failures)
 {
-    // Everything the child touches is made before the fork: it allocates nothing.
-    const std::string from = folder.getFullPathName().toStdString();
-    const std::string to = movedTo.getFullPathName().toStdString();
-    const std::string target = linkTarget.getFullPathName().toStdString();
     int report[2];
     if (::pipe2 (report, O_CLOEXEC) != 0)
         return "no pipe";
@@ -89,11 +85,7 @@ inline std::string swapForLinkAsOtherUser (const juce::File& folder, const juce:
             {
                 step = 'u';
                 if (::setuid (otherUserId) == 0)
-                {
-                    step = 'r';
-                    if (::rename (from.c_str(), to.c_str()) == 0)
-                        step = ::symlink (target.c_str(), from.c_str()) == 0 ? '+' : 'l';
-                }
+                    step = act();
             }
         }
         [[maybe_unused]] const auto written = ::write (report[1], &step, 1);
@@ -119,13 +111,42 @@ inline std::string swapForLinkAsOtherUser (const juce::File& folder, const juce:
         return "the child could not take the other user's group";
     case 'u':
         return "the child could not become the other user";
-    case 'r':
-        return "the other user could not move " + from;
-    case 'l':
-        return "the other user could not link " + from;
-    default:
+    case 0:
         return "the child did not answer within ten seconds";
+    default:
+        return failures (step);
     }
+}
+
+// As the other user: renames `folder` to `movedTo` and puts a symlink to
+// `linkTarget` where it was, as a member of the group of a folder on the way
+// could between a check and a write.
+inline std::string swapForLinkAsOtherUser (const juce::File& folder, const juce::File& movedTo,
+                                           const juce::File& linkTarget)
+{
+    const std::string from = folder.getFullPathName().toStdString();
+    const std::string to = movedTo.getFullPathName().toStdString();
+    const std::string target = linkTarget.getFullPathName().toStdString();
+    return actAsOtherUser (
+        [&]
+        {
+            if (::rename (from.c_str(), to.c_str()) != 0)
+                return 'r';
+            return ::symlink (target.c_str(), from.c_str()) == 0 ? '+' : 'l';
+        },
+        [&] (char step)
+        { return (step == 'r' ? "the other user could not move " : "the other user could not link ") + from; });
+}
+
+// As the other user: renames `folder` onto `onto` (an empty folder there is
+// replaced), as a member of the group of the folder that holds both could
+// with folders of the user's own, needing no right on the folder moved.
+inline std::string renameOntoAsOtherUser (const juce::File& folder, const juce::File& onto)
+{
+    const std::string from = folder.getFullPathName().toStdString();
+    const std::string to = onto.getFullPathName().toStdString();
+    return actAsOtherUser ([&] { return ::rename (from.c_str(), to.c_str()) == 0 ? '+' : 'r'; },
+                           [&] (char) { return "the other user could not move " + from + " onto " + to; });
 }
 
 } // namespace quorelle::test
