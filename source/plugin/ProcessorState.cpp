@@ -6,6 +6,7 @@
 #include "plugin/ValueTreeBlockCheck.h"
 #include "session/Base64Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -61,7 +62,7 @@ bool QuorelleProcessor::copyHeldBlock (juce::MemoryBlock& destination)
     // the block carries.
     if (controller.lastCommitGeneration() >= accepted.restoreToken)
     {
-        accepted = {};
+        endHold();
         return false;
     }
     destination = accepted.block;
@@ -116,7 +117,7 @@ void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto text = tree.getProperty (hostStateKeys::session).toString();
     if (text.isEmpty())
     {
-        applyState (tree);
+        applyWithoutRestore (tree);
         return;
     }
 
@@ -125,7 +126,7 @@ void QuorelleProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     if (envelope.isEmpty())
     {
-        applyState (tree);
+        applyWithoutRestore (tree);
         return;
     }
 
@@ -144,11 +145,32 @@ void QuorelleProcessor::applyState (const juce::ValueTree& tree)
     readOptions (tree, settings);
 }
 
+// The controller drops the earlier restores before the parameters and options
+// change, so none of them commits its own over these afterwards; the hold ends
+// only once these are in place, so that a save meanwhile returns the held
+// block whole rather than its session with the newer options.
+void QuorelleProcessor::applyWithoutRestore (const juce::ValueTree& tree)
+{
+    const auto token = controller.dropEarlierRestores();
+    applyState (tree);
+    std::scoped_lock lock (acceptedStateMutex);
+    accepted.droppedThrough = std::max (accepted.droppedThrough, token);
+    if (accepted.held && accepted.restoreToken <= token)
+        endHold();
+}
+
+void QuorelleProcessor::endHold()
+{
+    accepted.block.reset();
+    accepted.held = false;
+}
+
 void QuorelleProcessor::holdAcceptedBlock (juce::MemoryBlock block, std::uint64_t restoreToken)
 {
     std::scoped_lock lock (acceptedStateMutex);
-    // Two host threads setting at once: the later post wins, as in the controller.
-    if (accepted.held && accepted.restoreToken > restoreToken)
+    // Two host threads setting at once: the later post wins, as in the controller,
+    // and a restore that a newer state dropped holds nothing.
+    if (restoreToken <= accepted.droppedThrough || (accepted.held && accepted.restoreToken > restoreToken))
         return;
     accepted.block = std::move (block);
     accepted.restoreToken = restoreToken;

@@ -67,8 +67,8 @@ public:
 
     // The controller's commit and the editor write; the audio thread reads.
     quorelle::PlaybackExchange exchange;
-    // Command methods on the message thread, restore and serializedState on the
-    // host's state thread; its worker is its own.
+    // Command methods on the message thread, restore, dropEarlierRestores and
+    // serializedState on the host's state thread; its worker is its own.
     quorelle::SessionController controller;
     // The host and the editor write (a restore's commit too, on the worker); the
     // audio thread reads the current values through the stored pointers.
@@ -122,18 +122,27 @@ private:
     // restore failed) never loses the session it was opened with. The hold is
     // known by its restore's token; it ends once the controller publishes a commit
     // of that restore or of any later command, and no earlier restore's commit
-    // can end it. Host state threads write and read.
+    // can end it. A newer host state without a restore of its own ends it too,
+    // and no restore posted before that state may hold its block after it.
+    // Host state threads write and read.
     struct AcceptedState
     {
         juce::MemoryBlock block;
         std::uint64_t restoreToken = 0;
         bool held = false;
+        // The token of the newest state accepted without a restore: restores at
+        // or below it were dropped.
+        std::uint64_t droppedThrough = 0;
     };
     std::mutex acceptedStateMutex;
     AcceptedState accepted;
 
     void holdAcceptedBlock (juce::MemoryBlock block, std::uint64_t restoreToken);
     bool copyHeldBlock (juce::MemoryBlock& destination);
+    void endHold();
+    // A host state without a session of its own: it stands at once, over any
+    // restore still to commit and the block held for it.
+    void applyWithoutRestore (const juce::ValueTree& tree);
 
     // The "session" text of the last save and the envelope it encodes: a save
     // of an unchanged session reuses it instead of encoding megabytes again.

@@ -81,7 +81,7 @@ bool resultChanged (const SessionState& before, const SessionState& after)
 
 bool SessionController::isCommitStale() const
 {
-    return runningGeneration != generation.load() || threadShouldExit();
+    return runningGeneration != generation.load() || threadShouldExit() || isRestoreAheadDropped();
 }
 
 bool SessionController::commit (SessionState next, const juce::String& statusText, bool pushUndo,

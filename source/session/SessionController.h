@@ -71,6 +71,14 @@ public:
     // worker starts runs it before its own command, so no later command commits
     // before it unless it fails for a reason of its own.
     std::uint64_t restore (juce::MemoryBlock envelope, std::function<void()> done);
+    // The host gave a newer state without a session of its own (host state
+    // thread): no restore posted before may commit after it. A pending restore
+    // is dropped, and a task running it ahead of its command goes on to the
+    // command without it; a restore that is itself the newest command, queued
+    // or running, ends as a cancel does. Returns the token of the newer state:
+    // every restore posted before has a token at or below it, every later one
+    // a token above.
+    std::uint64_t dropEarlierRestores();
 
     // Exports and capture adoption (message thread).
     void exportMidi (const juce::File& file, int role,
@@ -111,8 +119,16 @@ private:
     // run it, by `pendingRestore`.
     struct RestoreRequest
     {
-        juce::MemoryBlock envelope;
-        std::function<void()> done;
+        RestoreRequest (juce::MemoryBlock e, std::function<void()> d) : envelope (std::move (e)), done (std::move (d))
+        {
+        }
+
+        const juce::MemoryBlock envelope;
+        const std::function<void()> done;
+        // Set under the mutex when a newer host state drops the request while it
+        // is pending; the worker running it reads it without the lock to stop
+        // early, and under the lock before its commit publishes.
+        mutable std::atomic<bool> dropped { false };
     };
 
     void run() override;
@@ -125,8 +141,11 @@ private:
     void runTask (Task& task);
     // Worker, before a task's own work: runs the pending restore, if any, under
     // the task's generation; false when the task became stale meanwhile (the
-    // request then stays pending). Throws the restore's own failure.
+    // request then stays pending). Throws the restore's own failure. A request
+    // a newer host state drops ends without effect, and the task goes on.
     bool runPendingRestore (std::uint64_t generation, const std::shared_ptr<const RestoreRequest>& restoring);
+    // Under the mutex: what `cancel` does.
+    void cancelLocked();
     // Shows the newest task's failure; a pending `restoring` that the task ran
     // ends with it.
     void showFailure (std::uint64_t generation, const juce::String& message,
@@ -134,6 +153,8 @@ private:
 
     // Worker: the task is still the newest and the worker is not stopping.
     bool isNewest (std::uint64_t taskGeneration) const;
+    // Worker: the pending restore being run ahead of a command was dropped.
+    bool isRestoreAheadDropped() const;
     CancelTest cancelTestFor (std::uint64_t taskGeneration) const;
 
     // Worker: publishes `next` (commit and history), see SessionCommit.cpp.
@@ -171,12 +192,16 @@ private:
     bool workerStarted = false;                  // guarded; posters start the worker under the mutex
     bool workerStopping = false;                 // guarded; stop sets it, so no post starts a worker after
     juce::WaitableEvent wakeEvent;               // posters signal; worker waits
-    std::atomic<std::uint64_t> generation { 0 }; // post, cancel and stop advance; worker reads
+    std::atomic<std::uint64_t> generation { 0 }; // post, cancel (a dropped restore's too), stop advance; worker reads
     // guarded; a restore refused a worker, not yet run to its end: the host's
-    // state thread sets or replaces it (restore), a restore that queues and stop
-    // drop it, the worker reads it before each task and drops it in its commit
-    // or with its own failure
+    // state thread sets or replaces it (restore) or drops it for a newer state
+    // (dropEarlierRestores), a restore that queues and stop drop it, the worker
+    // reads it before each task and drops it in its commit or with its own
+    // failure
     std::shared_ptr<const RestoreRequest> pendingRestore;
+    // guarded; the generation the newest restore's post took: the host's state
+    // thread writes it (restore) and reads it (dropEarlierRestores)
+    std::uint64_t newestRestoreToken = 0;
 
     std::shared_ptr<const SessionState> viewState = std::make_shared<const SessionState>(); // guarded
     juce::String status { initialStatusText };                                              // guarded
@@ -195,6 +220,9 @@ private:
     std::deque<StoredState> undoHistory; // oldest first
     std::deque<StoredState> redoHistory; // oldest first
     std::uint64_t runningGeneration = 0;
+    // Worker only: the pending restore a task runs ahead of its command, while
+    // it runs; its `dropped` makes its reading and its commit stale.
+    const RestoreRequest* restoreAhead = nullptr;
 };
 
 } // namespace quorelle

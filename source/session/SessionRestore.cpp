@@ -33,7 +33,7 @@ std::deque<StoredState> storedHistory (std::vector<SessionState>& history, const
 
 std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::function<void()> done)
 {
-    auto request = std::make_shared<const RestoreRequest> (RestoreRequest { std::move (envelope), std::move (done) });
+    auto request = std::make_shared<const RestoreRequest> (std::move (envelope), std::move (done));
     return post ([this, request] (std::uint64_t taskGeneration)
                  { restoreTask (taskGeneration, request->envelope, request->done, false); },
                  request);
@@ -42,7 +42,10 @@ std::uint64_t SessionController::restore (juce::MemoryBlock envelope, std::funct
 bool SessionController::restoreTask (std::uint64_t taskGeneration, const juce::MemoryBlock& envelope,
                                      std::function<void()> onCommitted, bool commandFollows)
 {
-    const auto isCancelled = cancelTestFor (taskGeneration);
+    // A pending restore run ahead of a command also ends once a newer host
+    // state drops it.
+    const CancelTest isCancelled = [this, taskGeneration, ahead = restoreAhead]
+    { return ! isNewest (taskGeneration) || (ahead != nullptr && ahead->dropped.load()); };
     auto restored = readSessionEnvelope (envelope, isCancelled);
 
     std::vector<SessionState*> states { &restored.state };
@@ -53,7 +56,7 @@ bool SessionController::restoreTask (std::uint64_t taskGeneration, const juce::M
     const RestoredPreviews previews (states, isCancelled);
     previews.fill (restored.state);
 
-    if (! isNewest (taskGeneration))
+    if (isCancelled())
         return false;
 
     auto previousUndo = std::move (undoHistory);

@@ -51,7 +51,10 @@ std::uint64_t SessionController::post (Work work, std::shared_ptr<const RestoreR
         // The newest restore wins: queued, it runs as any task; refused, it waits
         // for the first task a worker runs, in place of any earlier one.
         if (restoring)
+        {
             pendingRestore = queued ? nullptr : std::move (restoring);
+            newestRestoreToken = taskGeneration;
+        }
         if (queued)
         {
             tasks.push_back ({ taskGeneration, std::move (work) });
@@ -131,7 +134,9 @@ void SessionController::runTask (Task& task)
 // commit drops it, so a task superseded or cancelled on the way hands it on to
 // the next. When it fails for a reason of its own, the command does not run:
 // its failure is what the user must see, and the processor keeps returning the
-// host's block until a command the user gives knowing it commits.
+// host's block until a command the user gives knowing it commits. A newer host
+// state drops it: it ends without effect, whatever it was doing (its failure
+// too is no longer the user's), and the command applies on the session as it is.
 bool SessionController::runPendingRestore (std::uint64_t taskGeneration,
                                            const std::shared_ptr<const RestoreRequest>& restoring)
 {
@@ -144,7 +149,22 @@ bool SessionController::runPendingRestore (std::uint64_t taskGeneration,
         if (restoring->done)
             restoring->done();
     };
-    return restoreTask (taskGeneration, restoring->envelope, restored, true);
+    restoreAhead = restoring.get();
+    bool committed = false;
+    try
+    {
+        committed = restoreTask (taskGeneration, restoring->envelope, restored, true);
+    }
+    catch (...)
+    {
+        if (! restoring->dropped.load())
+        {
+            restoreAhead = nullptr;
+            throw;
+        }
+    }
+    restoreAhead = nullptr;
+    return committed || (restoring->dropped.load() && isNewest (taskGeneration));
 }
 
 void SessionController::showFailure (std::uint64_t taskGeneration, const juce::String& message,
@@ -168,6 +188,11 @@ bool SessionController::isNewest (std::uint64_t taskGeneration) const
     return taskGeneration == generation.load() && ! threadShouldExit();
 }
 
+bool SessionController::isRestoreAheadDropped() const
+{
+    return restoreAhead != nullptr && restoreAhead->dropped.load();
+}
+
 CancelTest SessionController::cancelTestFor (std::uint64_t taskGeneration) const
 {
     return [this, taskGeneration] { return ! isNewest (taskGeneration); };
@@ -181,6 +206,27 @@ void SessionController::failure (const juce::String& message)
 void SessionController::cancel()
 {
     const std::lock_guard lock (mutex);
+    cancelLocked();
+}
+
+// Busy under the newest restore's own generation, that restore is the newest
+// command and has not ended: its task is queued or running (its commit, its
+// failure and a cancel all clear busy, and a restore left pending never set it).
+std::uint64_t SessionController::dropEarlierRestores()
+{
+    const std::lock_guard lock (mutex);
+    if (pendingRestore != nullptr)
+    {
+        pendingRestore->dropped.store (true);
+        pendingRestore = nullptr;
+    }
+    if (busy && generation.load() == newestRestoreToken)
+        cancelLocked();
+    return generation.load();
+}
+
+void SessionController::cancelLocked()
+{
     ++generation;
     tasks.clear();
     busy = false;

@@ -3,7 +3,9 @@
 #include "session/SessionEnvelope.h"
 #include "support/CaseNames.h"
 
+#include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace quorelle::test
@@ -330,6 +332,148 @@ TEST_F (PendingRestoreTest, APendingRestoreThatFailsShowsItsFailureAndTheCommand
     const auto imported = append ("b.mid");
     EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "b.mid" })) << imported.detail;
     EXPECT_EQ (completions.load(), 0);
+}
+
+// Where an earlier restore is when the host gives a newer state without a
+// session of its own.
+enum class DroppedAt
+{
+    pending,            // refused a worker: nothing runs it yet
+    carriedWhileQueued, // a command that starts the worker carries it, not yet taken
+    queuedItself        // it started the worker itself and is the newest command, not yet taken
+};
+
+// The newest state the host gave stands: the earlier restore never runs, its
+// completion is let go at once, and the next command applies on the session
+// as it was. A restore posted later is not dropped.
+TEST_F (PendingRestoreTest, ANewerHostStateDropsTheEarlierRestoreAndItsCompletion)
+{
+    for (const auto at : { DroppedAt::pending, DroppedAt::carriedWhileQueued, DroppedAt::queuedItself })
+    {
+        SCOPED_TRACE (at == DroppedAt::pending              ? "pending"
+                      : at == DroppedAt::carriedWhileQueued ? "carried by a queued command"
+                                                            : "queued itself");
+        auto completion = std::make_shared<std::atomic<int>> (0);
+        const std::weak_ptr<std::atomic<int>> watched = completion;
+        std::function<void()> done = [completion = std::move (completion)] { ++*completion; };
+
+        start.allowed = at == DroppedAt::queuedItself;
+        start.deferred = at != DroppedAt::pending;
+        const auto token = controller().restore (envelopeWith ("saved.mid"), std::move (done));
+        start.allowed = true;
+        if (at == DroppedAt::carriedWhileQueued)
+            controller().importFiles ({ sourceFile ("b.mid").getFullPathName() }, 0.0, true);
+
+        const auto before = controller().snapshot();
+        const auto dropToken = controller().dropEarlierRestores();
+        const auto dropped = controller().snapshot();
+        EXPECT_GE (dropToken, token);
+        EXPECT_TRUE (watched.expired()) << "the dropped restore's completion is still held";
+        if (at == DroppedAt::queuedItself)
+        {
+            EXPECT_EQ (dropped.status, "Cancelled. Previous result kept.");
+            EXPECT_FALSE (dropped.busy);
+        }
+        else
+        {
+            // A command the restore waited for goes on as it was.
+            EXPECT_EQ (dropped.status, before.status);
+            EXPECT_EQ (dropped.busy, before.busy);
+            EXPECT_EQ (dropped.revision, before.revision);
+        }
+
+        if (at != DroppedAt::pending)
+        {
+            ASSERT_TRUE (start.begin());
+        }
+        const auto imported = at == DroppedAt::carriedWhileQueued ? settledAfter (dropped.revision) : append ("b.mid");
+        EXPECT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+        EXPECT_EQ (namesOf (imported), (std::vector<juce::String> { "b.mid" }));
+
+        const auto beforeLater = controller().currentRevision();
+        EXPECT_GT (controller().restore (envelopeWith ("later.mid"), {}), dropToken);
+        EXPECT_EQ (namesOf (settledAfter (beforeLater)), (std::vector<juce::String> { "later.mid" }));
+        made.reset(); // a fresh controller for the next place
+    }
+}
+
+// Once the restore has committed, a newer state without a session leaves the
+// restored session, its status and its envelope alone.
+TEST_F (PendingRestoreTest, ANewerHostStateAfterTheRestoreCommittedDropsNothing)
+{
+    start.allowed = true;
+    const auto before = controller().currentRevision();
+    controller().restore (envelopeWith ("saved.mid"), [this] { ++completions; });
+    const auto restored = settledAfter (before);
+    ASSERT_EQ (restored.status, "Session and bounded history restored.") << restored.detail;
+    const auto envelope = controller().serializedState();
+
+    controller().dropEarlierRestores();
+    const auto after = controller().snapshot();
+    EXPECT_EQ (after.status, restored.status);
+    EXPECT_EQ (after.revision, restored.revision);
+    EXPECT_EQ (after.state, restored.state);
+    EXPECT_EQ (controller().serializedState(), envelope);
+    EXPECT_EQ (completions.load(), 1);
+}
+
+// A host thread gives a newer state while the worker runs the pending restore
+// ahead of the command that started it, or just before or after, and another
+// takes saves meanwhile. Wherever it lands, the restore either committed before
+// it, its completion run before the drop returned, or it never commits; the
+// command applies on the session as it then is.
+TEST_F (PendingRestoreTest, ANewerHostStateRacingTheRestoreAheadOfACommandLeavesOneOfTwoSessions)
+{
+    constexpr int rounds = 24;
+    std::array<int, 2> outcomes {};
+    for (int round = 0; round < rounds; ++round)
+    {
+        start.allowed = false;
+        std::atomic<bool> dropReturned { false };
+        std::atomic<int> ran { 0 };
+        std::atomic<int> ranAfterTheDrop { 0 };
+        controller().restore (envelopeWith ("saved.mid"),
+                              [&]
+                              {
+                                  ++ran;
+                                  ranAfterTheDrop += dropReturned.load() ? 1 : 0;
+                              });
+        start.allowed = true;
+
+        Gate posted;
+        std::atomic<bool> saving { true };
+        std::thread saves (
+            [&]
+            {
+                while (saving.load())
+                    controller().serializedState();
+            });
+        std::thread host (
+            [&]
+            {
+                posted.wait();
+                controller().dropEarlierRestores();
+                dropReturned = true;
+            });
+        const auto before = controller().currentRevision();
+        controller().importFiles ({ sourceFile ("b.mid").getFullPathName() }, 0.0, true);
+        posted.open();
+        host.join();
+        const auto imported = settledAfter (before);
+        saving = false;
+        saves.join();
+
+        EXPECT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+        EXPECT_EQ (ranAfterTheDrop.load(), 0);
+        ASSERT_LE (ran.load(), 1);
+        const auto expected = ran.load() == 1 ? std::vector<juce::String> { "saved.mid", "b.mid" }
+                                              : std::vector<juce::String> { "b.mid" };
+        EXPECT_EQ (namesOf (imported), expected);
+        ++outcomes[static_cast<std::size_t> (ran.load())];
+        made.reset(); // before the round's counters go
+    }
+    RecordProperty ("dropped", outcomes[0]);
+    RecordProperty ("committed first", outcomes[1]);
 }
 
 TEST_F (SessionWorkerTest, StartsIdleWithTheOpeningStatusAndEmptyDragFiles)

@@ -5,6 +5,7 @@
 #include "plugin/QuorelleProcessor.h"
 #include "session/Base64Text.h"
 #include "support/AudioFixtures.h"
+#include "support/CaseNames.h"
 
 using namespace quorelle;
 using namespace quorelle::test;
@@ -255,3 +256,251 @@ TEST_F (ProcessorRestoreTest, AnAvailableAudioSourceAuditionsAfterAReopenAsBefor
     EXPECT_FALSE (undone.state->hasResult);
     EXPECT_EQ (undone.state->sources[0].previewSamples, saved.previewSamples);
 }
+
+namespace
+{
+// What the host gives an instance after a block whose restore waits for a
+// worker, and what must stand of it.
+enum class Outcome
+{
+    standsAtOnce,    // no session of its own: its parameters and options stand, on the session as it is
+    restoresInstead, // a session of its own, refused a worker as well: it comes back in the older one's place
+    failsInstead,    // a session of its own that fails: the instance keeps what it had, not the older session
+    ignored          // not accepted: the older block's restore goes on waiting
+};
+
+enum class Kind
+{
+    noSession,
+    emptySessionText,
+    emptyEnvelope,
+    refusedSession,
+    failingSession,
+    notAValueTree,
+    foreignTree,
+    oversized,
+    badBase64
+};
+
+struct NewerCase
+{
+    const char* name;
+    Kind kind;
+    Outcome outcome;
+};
+
+void PrintTo (const NewerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+const NewerCase newerCases[] = {
+    { "no session property", Kind::noSession, Outcome::standsAtOnce },
+    { "an empty session text", Kind::emptySessionText, Outcome::standsAtOnce },
+    { "a session of an empty block", Kind::emptyEnvelope, Outcome::standsAtOnce },
+    { "a session refused a worker too", Kind::refusedSession, Outcome::restoresInstead },
+    { "a session whose restore fails", Kind::failingSession, Outcome::failsInstead },
+    { "bytes that are no value tree", Kind::notAValueTree, Outcome::ignored },
+    { "a tree of another type", Kind::foreignTree, Outcome::ignored },
+    { "a block one byte over the limit", Kind::oversized, Outcome::ignored },
+    { "a session text with a leading zero", Kind::badBase64, Outcome::ignored },
+};
+
+constexpr int olderScale = 4;
+constexpr int newerScale = 2;
+constexpr float newerDensity = 0.9f;
+
+juce::MemoryBlock blockOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+float densityIn (const juce::ValueTree& tree)
+{
+    return static_cast<float> (tree.getChildWithProperty ("id", "density.bias")["value"]);
+}
+
+float densityOf (QuorelleProcessor& processor)
+{
+    return processor.parameters.getRawParameterValue ("density.bias")->load();
+}
+
+// The names of the session's sources, in order, joined by commas.
+std::string namesOf (const SessionSnapshot& taken)
+{
+    juce::StringArray names;
+    for (const auto& source : taken.state->sources)
+        names.add (source.name);
+    return names.joinIntoString (",").toStdString();
+}
+
+// Whether a saved tree's session is the text of an empty block (printing a
+// whole session text would bury the failure).
+bool holdsNoSession (const juce::ValueTree& tree)
+{
+    return tree["session"].toString() == juce::MemoryBlock().toBase64Encoding();
+}
+// The newer block of `kind`: `older` with scale 2 and density 0.9, and for a
+// session of its own `envelope`.
+juce::MemoryBlock newerBlock (Kind kind, const juce::MemoryBlock& older, const juce::MemoryBlock& envelope)
+{
+    auto tree = juce::ValueTree::readFromData (older.getData(), older.getSize());
+    tree.setProperty ("scaleChoice", newerScale, nullptr);
+    tree.getChildWithProperty ("id", "density.bias").setProperty ("value", newerDensity, nullptr);
+    switch (kind)
+    {
+    case Kind::noSession:
+        tree.removeProperty ("session", nullptr);
+        break;
+    case Kind::emptySessionText:
+        tree.setProperty ("session", juce::String(), nullptr);
+        break;
+    case Kind::emptyEnvelope:
+        tree.setProperty ("session", juce::MemoryBlock().toBase64Encoding(), nullptr);
+        break;
+    case Kind::refusedSession:
+        tree.setProperty ("session", envelope.toBase64Encoding(), nullptr);
+        break;
+    case Kind::failingSession:
+        tree.setProperty ("session", withDamagedChecksum (envelope).toBase64Encoding(), nullptr);
+        break;
+    case Kind::badBase64:
+        tree.setProperty ("session", "0" + envelope.toBase64Encoding(), nullptr);
+        break;
+    case Kind::foreignTree:
+    {
+        juce::ValueTree foreign ("OtherPlugin");
+        foreign.copyPropertiesAndChildrenFrom (tree, nullptr);
+        return blockOf (foreign);
+    }
+    case Kind::notAValueTree:
+        return juce::MemoryBlock ("not a value tree at all", 23);
+    case Kind::oversized:
+    {
+        const auto bytes = treeOfExactSize (tree, QuorelleProcessor::maxHostStateBytes + 1);
+        return juce::MemoryBlock (bytes.data(), bytes.size());
+    }
+    }
+    return blockOf (tree);
+}
+
+// What stands once a worker has started and one import (of "other.mid",
+// appended) has run.
+struct AfterImport
+{
+    std::string sources;
+    int scale;
+    bool newerParameters;
+};
+
+AfterImport afterImport (Outcome outcome)
+{
+    switch (outcome)
+    {
+    case Outcome::standsAtOnce:
+        return { "other.mid", newerScale, true };
+    case Outcome::restoresInstead:
+        return { "second.mid,other.mid", newerScale, true };
+    case Outcome::failsInstead:
+        return { "other.mid", 0, false };
+    case Outcome::ignored:
+        return { "fixture.mid,other.mid", olderScale, false };
+    }
+    return {};
+}
+} // namespace
+
+// A project block arrives while no thread can start, so its restore waits;
+// the host then gives the instance another block (on revert, preset load or
+// undo). Whatever it accepts later stands in the session, the parameters, the
+// options and every save; what it ignores drops nothing.
+class NewerHostStateTest : public ProcessorRestoreTest, public ::testing::WithParamInterface<NewerCase>
+{
+};
+
+TEST_P (NewerHostStateTest, TheNewestStateTheHostGaveStands)
+{
+    const auto kind = GetParam().kind;
+    const auto outcome = GetParam().outcome;
+    importAndGenerate (fixtureFile());
+    const auto olderEnvelope = controller().serializedState();
+    const auto second = fixtureFile ("second.mid");
+    settle ([&] (SessionController& c) { c.importFiles ({ second.getFullPathName() }, 0.0, false); });
+    const auto secondEnvelope = controller().serializedState();
+
+    RefusableStart start;
+    QuorelleProcessor processor { start.function() };
+    const auto older = hostState (processor, olderEnvelope, olderScale);
+    setState (processor, older);
+    ASSERT_EQ (processor.controller.snapshot().detail, "The background worker could not start. Try again.");
+
+    const auto newer = newerBlock (kind, older, secondEnvelope);
+    start.allowed = outcome == Outcome::failsInstead;
+    const auto beforeSet = processor.controller.currentRevision();
+    setState (processor, newer);
+    if (outcome == Outcome::failsInstead)
+    {
+        const auto failed = settled (processor, beforeSet + 1);
+        ASSERT_EQ (failed.detail, "Session encoding or checksum invalid.");
+    }
+
+    // A save before any worker runs.
+    const auto saved = stateOf (processor);
+    const auto savedTree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    const bool newerStands = outcome == Outcome::standsAtOnce;
+    switch (outcome)
+    {
+    case Outcome::standsAtOnce:
+    {
+        EXPECT_EQ (static_cast<int> (savedTree["scaleChoice"]), newerScale);
+        EXPECT_FLOAT_EQ (densityIn (savedTree), newerDensity);
+        EXPECT_TRUE (holdsNoSession (savedTree));
+        // Beside the session, the newer block itself.
+        auto newerTree = juce::ValueTree::readFromData (newer.getData(), newer.getSize());
+        auto savedRest = savedTree.createCopy();
+        for (auto* rest : { &newerTree, &savedRest })
+            rest->removeProperty ("session", nullptr);
+        EXPECT_TRUE (savedRest.isEquivalentTo (newerTree)) << savedRest.toXmlString() << newerTree.toXmlString();
+        break;
+    }
+    case Outcome::restoresInstead:
+    case Outcome::failsInstead:
+        EXPECT_EQ (saved, newer);
+        break;
+    case Outcome::ignored:
+        EXPECT_EQ (saved, older);
+        break;
+    }
+    EXPECT_EQ (processor.settings.scaleChoice.load(), newerStands ? newerScale : 0);
+    if (newerStands)
+    {
+        EXPECT_FLOAT_EQ (densityOf (processor), newerDensity);
+    }
+
+    // Once a worker starts, one import on top of what stands.
+    start.allowed = true;
+    const auto beforeImport = processor.controller.currentRevision();
+    processor.controller.importFiles ({ fixtureFile ("other.mid").getFullPathName() }, 0.0, true);
+    const auto imported = settled (processor, beforeImport + 1);
+    ASSERT_EQ (imported.status, "Source analyzed. Check centre and BPM, then Generate.") << imported.detail;
+
+    const auto expected = afterImport (outcome);
+    const auto expectedDensity = expected.newerParameters
+                                     ? newerDensity
+                                     : densityIn (juce::ValueTree::readFromData (older.getData(), older.getSize()));
+    EXPECT_EQ (namesOf (imported), expected.sources);
+    EXPECT_EQ (processor.settings.scaleChoice.load(), expected.scale);
+    EXPECT_FLOAT_EQ (densityOf (processor), expectedDensity);
+
+    const auto after = stateOf (processor);
+    const auto afterTree = juce::ValueTree::readFromData (after.getData(), after.getSize());
+    EXPECT_TRUE (afterTree["session"].toString() == processor.controller.serializedState().toBase64Encoding());
+    EXPECT_EQ (static_cast<int> (afterTree["scaleChoice"]), expected.scale);
+    EXPECT_FLOAT_EQ (densityIn (afterTree), expectedDensity);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, NewerHostStateTest, ::testing::ValuesIn (newerCases),
+                          [] (const ::testing::TestParamInfo<NewerCase>& param)
+                          { return caseNameFrom (param.param.name); });

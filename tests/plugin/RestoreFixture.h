@@ -15,17 +15,31 @@ inline Bytes smallMidiFixture()
                                     evenNotes (4, 3840, 1920, 67, 0), evenNotes (4, 3840, 960, 48, 0) }));
 }
 
+// `envelope` with one hex digit of its checksum changed: its restore fails with
+// "Session encoding or checksum invalid.".
+inline juce::MemoryBlock withDamagedChecksum (const juce::MemoryBlock& envelope)
+{
+    auto text = envelope.toString();
+    const auto at = text.indexOf ("\"sha256\":\"") + 12;
+    text = text.replaceSection (at, 1, text[at] == 'a' ? "b" : "a");
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
 class RestoreTest : public ControllerTest
 {
 protected:
     void SetUp() override { useRealEngine(); }
 
-    juce::File fixtureFile (const juce::String& name = "fixture.mid") { return folder.write (name, smallMidiFixture()); }
+    juce::File fixtureFile (const juce::String& name = "fixture.mid")
+    {
+        return folder.write (name, smallMidiFixture());
+    }
 
     // An import of the fixture and one generate: a session with a result.
     void importAndGenerate (const juce::File& file)
     {
-        const auto imported = settle ([&] (SessionController& c) { c.importFiles ({ file.getFullPathName() }, 0.0, false); });
+        const auto imported =
+            settle ([&] (SessionController& c) { c.importFiles ({ file.getFullPathName() }, 0.0, false); });
         ASSERT_TRUE (imported.state->sources.size() == 1u) << imported.status << " " << imported.detail;
         const auto generated = generateOnce (2);
         ASSERT_TRUE (generated.state->hasResult) << generated.status << " " << generated.detail;
