@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the audio decoding, named as a WAV file unless they
-// begin like an AIFF, FLAC, Ogg or MP3 file (the name picks the reader, so one
+// begin like an AIFF, FLAC, Ogg, MP4 or MP3 file (the name picks the reader, so one
 // corpus reaches the readers whose lengths come from their headers). A refusal
 // must be one of the decoder's messages; decoded audio must keep every limit
 // the analysis relies on.
@@ -38,6 +38,9 @@ juce::File nameFor (const std::uint8_t* data, std::size_t size)
         return juce::File ("/fuzz/input.flac");
     if (startsWith (data, size, "OggS"))
         return juce::File ("/fuzz/input.ogg");
+    // An MP4 file's first box.
+    if (size >= 8 && (std::memcmp (data + 4, "ftyp", 4) == 0 || std::memcmp (data + 4, "moov", 4) == 0))
+        return juce::File ("/fuzz/input.m4a");
     // An ID3v2 tag, or the eleven set bits of an MPEG audio frame's sync.
     if ((size >= 3 && std::memcmp (data, "ID3", 3) == 0) || (size >= 2 && data[0] == 0xff && (data[1] & 0xe0) == 0xe0))
         return juce::File ("/fuzz/input.mp3");

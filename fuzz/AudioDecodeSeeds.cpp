@@ -5,10 +5,13 @@
 // claim more frames than 32 bits hold; a FLAC without a length whose few dense
 // frames run past the limits; and the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
-// one that once made JUCE's decoder write past its arrays.
+// one that once made JUCE's decoder write past its arrays; the committed
+// M4A, and MP4 files whose tables, edits, fragments or metadata make FFmpeg
+// build more than the limits allow, beside their real counterparts.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/Mp4Fixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <ogg/ogg.h>
@@ -150,5 +153,23 @@ int main (int argc, char** argv)
         writeBytes (quorelle::test::Bytes (mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t> (mp3.size() / 2)));
     }
     writeBytes (quorelle::test::readBytes (quorelle::test::committedAudioFixture ("damaged-intensity-stereo.mp3")));
+
+    // Each just past its bound: an index of 144,001 AAC frames from a run, a
+    // constant sample size, compact sizes or repeated edits; a record of
+    // each of 600 streams in each of 1000 fragments; 1001 freeform items or
+    // metadata keys; a compressed movie box. And the files they are made from.
+    namespace mp4 = quorelle::test;
+    writeBytes (mp4::toneM4a());
+    writeBytes (mp4::fragmentedTone (45, true));
+    writeBytes (mp4::toneWithCompactSampleSizes (8, 45));
+    writeBytes (mp4::fragmentedTone (144001, false));
+    writeBytes (mp4::toneWithConstantSampleSize (144001));
+    writeBytes (mp4::toneWithCompactSampleSizes (4, 144001));
+    writeBytes (mp4::toneWithRepeatedEdits (3201));
+    writeBytes (mp4::toneWithUniformSamples (1000, std::vector<mp4::Mp4Edit> (3000, { 0, 0 })));
+    writeBytes (mp4::fragmentedTone (45, true, 1000, 599));
+    writeBytes (mp4::toneWithFreeformItems (1001));
+    writeBytes (mp4::toneWithMetadataKeys (1001));
+    writeBytes (mp4::toneWithCompressedMovie());
     return 0;
 }

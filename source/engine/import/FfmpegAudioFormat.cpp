@@ -1,5 +1,7 @@
 #include "engine/import/FfmpegAudioFormat.h"
 
+#include "engine/import/Mp4IndexBounds.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -392,6 +394,7 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     int channelCount = 0;
     try
     {
+        requireMp4IndexWithinBounds (*owned, cancelTest); // before FFmpeg sizes anything from the boxes
         Decoder counter (*owned);
         for (int calls = 0;; ++calls)
         {

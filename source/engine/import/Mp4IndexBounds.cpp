@@ -1,0 +1,718 @@
+#include "engine/import/Mp4IndexBounds.h"
+
+#include "engine/import/AudioDecoding.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+#include <utility>
+
+namespace quorelle
+{
+namespace
+{
+constexpr std::uint32_t tag (const char (&name)[5])
+{
+    return (static_cast<std::uint32_t> (static_cast<unsigned char> (name[0])) << 24) |
+           (static_cast<std::uint32_t> (static_cast<unsigned char> (name[1])) << 16) |
+           (static_cast<std::uint32_t> (static_cast<unsigned char> (name[2])) << 8) |
+           static_cast<std::uint32_t> (static_cast<unsigned char> (name[3]));
+}
+
+// The parent of the top-level boxes.
+constexpr std::uint32_t rootBox = 0;
+
+// The demuxer gives up on boxes nested deeper than 10; nothing below that is read.
+constexpr int maxBoxDepth = 12;
+constexpr int boxesPerCancelPoll = 4096;
+constexpr int entriesPerCancelPoll = 1 << 16;
+constexpr int readWindowBytes = 4096;
+// Edit windows are worked out on the track's sample times; a time-to-sample
+// table of more runs than this is taken as if every edit held every sample.
+constexpr std::size_t maxTimedRuns = 4096;
+// Uncompressed audio is indexed a piece of a chunk at a time, pieces of 1024
+// sample frames or of the codec's own frame of at least 160.
+constexpr std::uint64_t minChunkPieceSamples = 160;
+// Sample times of 2^31 and more are corrections to the demuxer, not durations.
+constexpr std::uint64_t maxSampleDuration = (std::uint64_t { 1 } << 31) - 1;
+constexpr std::uint64_t maxTimescale = std::numeric_limits<std::int32_t>::max();
+
+constexpr std::uint64_t saturatedAdd (std::uint64_t a, std::uint64_t b)
+{
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+constexpr std::uint64_t saturatedProduct (std::uint64_t a, std::uint64_t b)
+{
+    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
+                                                                       : a * b;
+}
+
+constexpr std::uint64_t ceilDivide (std::uint64_t a, std::uint64_t b)
+{
+    return a / b + (a % b != 0 ? 1 : 0);
+}
+
+// Big-endian numbers at positions of the stream, read through a small window.
+class StreamNumbers
+{
+public:
+    explicit StreamNumbers (juce::InputStream& stream) : input (stream)
+    {
+        const auto total = stream.getTotalLength();
+        length = total >= 0 ? total : std::numeric_limits<std::int64_t>::max();
+    }
+
+    std::int64_t size() const noexcept { return length; }
+
+    // Nothing where the bytes end.
+    std::optional<std::uint64_t> at (std::int64_t position, int count)
+    {
+        if (position < 0 || position > length - count)
+            return std::nullopt;
+        if (position < windowStart || position + count > windowStart + windowBytes)
+        {
+            windowStart = position;
+            windowBytes = input.setPosition (position) ? std::max (input.read (window.data(), readWindowBytes), 0) : 0;
+            if (position + count > windowStart + windowBytes)
+                return std::nullopt;
+        }
+        std::uint64_t value = 0;
+        for (int i = 0; i < count; ++i)
+            value = (value << 8) | window[static_cast<std::size_t> (position - windowStart + i)];
+        return value;
+    }
+
+    std::uint64_t orZero (std::int64_t position, int count) { return at (position, count).value_or (0); }
+
+private:
+    juce::InputStream& input;
+    std::int64_t length = 0;
+    std::array<unsigned char, readWindowBytes> window {};
+    std::int64_t windowStart = 0;
+    std::int64_t windowBytes = 0;
+};
+
+// The payload of a box, without its header.
+struct Span
+{
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    bool present = false;
+    int version = 0;
+};
+
+struct TrackBoxes
+{
+    std::uint32_t id = 0;
+    std::uint32_t handler = 0;
+    std::uint32_t codec = 0;
+    bool hasCodec = false;
+    std::uint64_t samples = 0;
+    std::uint64_t chunks = 0;
+    std::uint64_t mediaTimescale = 0; // 0 when missing or out of range
+    std::uint64_t movieTimescale = 0; // as it was when the track ended; 0 before any "mvhd"
+    bool syncTable = false;
+    bool compositionOffsets = false;
+    Span timeToSample, sampleToChunk, editList;
+    bool open = true;
+    std::uint64_t builtEntries = 0;
+    std::uint64_t fragmentEntries = 0;
+
+    std::uint64_t maxEntries() const { return codec == tag ("mp4a") ? maxAacTrackIndexEntries : maxTrackIndexEntries; }
+};
+
+// A run of the time-to-sample table as the demuxer gives times to samples.
+struct TimedRun
+{
+    std::uint64_t firstSample = 0;
+    std::int64_t startTime = 0;
+    std::uint64_t samples = 0;
+    std::uint64_t duration = 0;
+};
+
+class SampleTimes
+{
+public:
+    explicit SampleTimes (std::vector<TimedRun> timedRuns) : runs (std::move (timedRuns)) {}
+
+    // How many samples start before `time`.
+    std::uint64_t before (__int128 time) const
+    {
+        if (time <= 0)
+            return 0;
+        auto run = std::upper_bound (runs.begin(), runs.end(), time,
+                                     [] (__int128 t, const TimedRun& r) { return t <= r.startTime; });
+        if (run == runs.begin())
+            return 0;
+        --run;
+        if (run->duration == 0)
+            return run->firstSample + run->samples;
+        const auto into = static_cast<std::uint64_t> ((time - run->startTime + run->duration - 1) / run->duration);
+        return run->firstSample + std::min (into, run->samples);
+    }
+
+    std::int64_t timeOf (std::uint64_t sample) const
+    {
+        auto run = std::upper_bound (runs.begin(), runs.end(), sample,
+                                     [] (std::uint64_t s, const TimedRun& r) { return s < r.firstSample; });
+        --run;
+        return run->startTime + static_cast<std::int64_t> ((sample - run->firstSample) * run->duration);
+    }
+
+private:
+    std::vector<TimedRun> runs;
+};
+
+class IndexWalk
+{
+public:
+    IndexWalk (juce::InputStream& input, const CancelTest& isCancelled) : numbers (input), cancelTest (isCancelled) {}
+
+    Mp4IndexCounts run()
+    {
+        walkChildren (0, numbers.size(), rootBox, 1);
+        for (const auto& track : tracks)
+        {
+            const auto entries = saturatedAdd (track.builtEntries, track.fragmentEntries);
+            counts.tracks.push_back ({ track.codec, entries, track.maxEntries() });
+            counts.fileEntries = saturatedAdd (counts.fileEntries, entries);
+        }
+        const auto streams = std::max<std::uint64_t> (tracks.size() + pictures, 1);
+        counts.fileEntries = saturatedAdd (counts.fileEntries, unownedFragmentEntries);
+        counts.fileEntries = saturatedAdd (counts.fileEntries, saturatedProduct (fragments, streams));
+        return counts;
+    }
+
+private:
+    // The children of a box, by the demuxer's rules: a size of 1 takes 64 bits
+    // from after the type, 0 runs to the parent's end, a smaller one or one
+    // that does not fit ends the parent, a size past the parent's end is cut
+    // to it, and a track or media data box below the movie ends its parent.
+    void walkChildren (std::int64_t start, std::int64_t end, std::uint32_t parent, int depth)
+    {
+        if (depth > maxBoxDepth)
+            return;
+        for (auto at = start; end - at >= 8 && ! stopped;)
+        {
+            pollCancellation();
+            const auto size = numbers.at (at, 4);
+            const auto typeNumber = numbers.at (at + 4, 4);
+            if (! size || ! typeNumber)
+                return;
+            auto type = static_cast<std::uint32_t> (*typeNumber);
+            if ((type == tag ("hoov") || type == tag ("free")) && *size >= 8)
+            {
+                const auto inner = numbers.orZero (at + 12, 4);
+                if (inner == tag ("mvhd") || inner == tag ("cmov"))
+                    type = tag ("moov");
+            }
+            if (parent != rootBox && parent != tag ("moov") && (type == tag ("trak") || type == tag ("mdat")))
+                return;
+
+            std::int64_t header = 8;
+            std::int64_t payload = 0;
+            if (*size == 1)
+            {
+                const auto large = end - at >= 16 ? numbers.at (at + 8, 8) : std::nullopt;
+                if (! large || *large < 16 ||
+                    *large > static_cast<std::uint64_t> (std::numeric_limits<std::int64_t>::max()))
+                    return;
+                header = 16;
+                payload = static_cast<std::int64_t> (*large) - 16;
+            }
+            else if (*size == 0)
+                payload = end - at - 8;
+            else if (*size < 8)
+                return;
+            else
+                payload = static_cast<std::int64_t> (*size) - 8;
+            payload = std::min (payload, end - at - header);
+
+            if (parent == tag ("udta") || parent == tag ("ilst"))
+                addMetadataItems (1);
+            visit (type, at + header, at + header + payload, parent, depth);
+            at += header + payload;
+        }
+    }
+
+    void visit (std::uint32_t type, std::int64_t start, std::int64_t end, std::uint32_t parent, int depth)
+    {
+        auto* track = openTrack();
+        switch (type)
+        {
+        case tag ("moov"):
+        case tag ("mdia"):
+        case tag ("minf"):
+        case tag ("stbl"):
+        case tag ("dinf"):
+        case tag ("edts"):
+        case tag ("udta"):
+        case tag ("mvex"):
+        case tag ("traf"):
+        case tag ("tref"):
+        case tag ("ilst"):
+        case tag ("sinf"):
+        case tag ("schi"):
+        case tag ("wave"):
+            walkChildren (start, end, type, depth + 1);
+            break;
+        case tag ("trak"):
+            walkTrack (start, end, depth);
+            break;
+        case tag ("moof"):
+            ++fragments;
+            walkChildren (start, end, type, depth + 1);
+            break;
+        case tag ("meta"):
+            walkMeta (start, end, depth);
+            break;
+        case tag ("stsd"):
+            walkSampleEntries (start, end, depth);
+            break;
+        case tag ("cmov"):
+            counts.tablesHidden = true;
+            stopped = true;
+            break;
+        case tag ("mvhd"):
+        {
+            const auto timescale = numbers.orZero (start + versionedOffset (start, 12, 20), 4);
+            movieTimescale = timescale == 0 || timescale > maxTimescale ? 1 : timescale;
+            break;
+        }
+        case tag ("tkhd"):
+            if (! tracks.empty())
+                tracks.back().id =
+                    static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4));
+            break;
+        case tag ("trun"):
+            addFragmentEntries (numbers.orZero (start + 4, 4));
+            break;
+        case tag ("tfhd"):
+            fragmentTrack = static_cast<std::uint32_t> (numbers.orZero (start + 4, 4));
+            break;
+        case tag ("sidx"):
+            fragments += numbers.orZero (start + versionedOffset (start, 22, 30), 2);
+            break;
+        case tag ("keys"):
+            if (parent == tag ("meta"))
+                addMetadataItems (numbers.orZero (start + 4, 4));
+            break;
+        case tag ("----"):
+            if (parent != tag ("ilst"))
+                addMetadataItems (1);
+            break;
+        case tag ("covr"):
+            if (parent == tag ("ilst"))
+                countPictures (start, end);
+            break;
+        default:
+            if (track != nullptr)
+                readTrackBox (*track, type, start, end);
+            break;
+        }
+    }
+
+    // The boxes that fill a track's sample tables while its box is open.
+    void readTrackBox (TrackBoxes& track, std::uint32_t type, std::int64_t start, std::int64_t end)
+    {
+        switch (type)
+        {
+        case tag ("mdhd"):
+        {
+            const auto timescale = numbers.orZero (start + versionedOffset (start, 12, 20), 4);
+            track.mediaTimescale = timescale > maxTimescale ? 0 : timescale;
+            break;
+        }
+        case tag ("hdlr"):
+        {
+            const auto handler = numbers.orZero (start + 8, 4);
+            if (handler == tag ("soun") || handler == tag ("vide"))
+                track.handler = static_cast<std::uint32_t> (handler);
+            break;
+        }
+        case tag ("stsz"):
+        case tag ("stz2"):
+            // Constant sizes name a count without a byte behind it; the
+            // demuxer takes every one of them.
+            track.samples = std::max (track.samples, numbers.orZero (start + 8, 4));
+            break;
+        case tag ("stco"):
+        case tag ("co64"):
+        {
+            // Read to where the bytes end, whatever the box says.
+            const auto entryBytes = type == tag ("co64") ? 8 : 4;
+            const auto present = static_cast<std::uint64_t> (std::max<std::int64_t> (numbers.size() - start - 8, 0));
+            track.chunks = std::min (numbers.orZero (start + 4, 4), present / static_cast<std::uint64_t> (entryBytes));
+            break;
+        }
+        case tag ("stts"):
+            track.timeToSample = { start, end, true, 0 };
+            break;
+        case tag ("stsc"):
+            track.sampleToChunk = { start, end, true, 0 };
+            break;
+        case tag ("elst"):
+        {
+            // An empty list leaves the one before in place.
+            const auto version = static_cast<int> (numbers.orZero (start, 1));
+            if (end - start >= 8 + editBytes (version))
+                track.editList = { start, end, true, version };
+            break;
+        }
+        case tag ("stss"):
+        case tag ("stps"):
+            track.syncTable = true;
+            break;
+        case tag ("ctts"):
+            track.compositionOffsets = true;
+            break;
+        default:
+            break;
+        }
+    }
+
+    void walkTrack (std::int64_t start, std::int64_t end, int depth)
+    {
+        if (tracks.size() >= maxMp4Tracks)
+        {
+            counts.tooManyTracks = true;
+            stopped = true;
+            return;
+        }
+        tracks.emplace_back();
+        const auto index = tracks.size() - 1;
+        walkChildren (start, end, tag ("trak"), depth + 1);
+        // The demuxer builds the track's index as its box ends.
+        auto& track = tracks[index];
+        track.open = false;
+        track.movieTimescale = movieTimescale;
+        if (! stopped)
+            track.builtEntries = builtEntries (track);
+    }
+
+    // The track whose box is open and was opened last: the one the demuxer
+    // gives what it reads (a track nested in a movie nested in a track ends
+    // the outer one's tables).
+    TrackBoxes* openTrack() { return ! tracks.empty() && tracks.back().open ? &tracks.back() : nullptr; }
+
+    // From the first four bytes after the handler: a "meta" box may or may not
+    // start with a version.
+    void walkMeta (std::int64_t start, std::int64_t end, int depth)
+    {
+        for (auto at = start; end - at > 8; at += 4)
+        {
+            if ((at - start) % (4 * entriesPerCancelPoll) == 0)
+                pollCancellation();
+            const auto word = numbers.at (at, 4);
+            if (! word)
+                return;
+            if (*word == tag ("hdlr"))
+            {
+                walkChildren (at - 4, end, tag ("meta"), depth + 1);
+                return;
+            }
+        }
+    }
+
+    // The boxes after each sample description's own fields.
+    void walkSampleEntries (std::int64_t start, std::int64_t end, int depth)
+    {
+        const auto count = numbers.orZero (start + 4, 4);
+        if (count == 0 || count > static_cast<std::uint64_t> (end - start) / 8 || count > 1024)
+            return; // the demuxer refuses the file
+        auto at = start + 8;
+        for (std::uint64_t i = 0; i < count && ! stopped; ++i)
+        {
+            const auto size = numbers.at (at, 4);
+            const auto format = numbers.at (at + 4, 4);
+            if (! size || ! format || *size < 8)
+                return;
+            std::int64_t fields = 16;
+            if (! tracks.empty())
+            {
+                auto& track = tracks.back();
+                if (! track.hasCodec)
+                {
+                    track.codec = static_cast<std::uint32_t> (*format);
+                    track.hasCodec = true;
+                }
+                if (track.handler == tag ("vide"))
+                    fields = 86;
+                else if (track.handler == tag ("soun"))
+                {
+                    const auto version = numbers.orZero (at + 16, 2);
+                    fields = 36 + (version == 1 ? 16 : version == 2 ? 36 : 0);
+                }
+            }
+            const auto entryEnd = std::min (at + static_cast<std::int64_t> (*size), end);
+            if (entryEnd - (at + fields) > 8)
+                walkChildren (at + fields, entryEnd, tag ("stsd"), depth + 1);
+            at += static_cast<std::int64_t> (*size);
+        }
+    }
+
+    // Each picture of a cover item is a stream of its own.
+    void countPictures (std::int64_t start, std::int64_t end)
+    {
+        std::uint64_t found = 0;
+        for (auto at = start; end - at >= 8 && ! stopped;)
+        {
+            pollCancellation();
+            const auto size = numbers.orZero (at, 4);
+            if (numbers.orZero (at + 4, 4) == tag ("data"))
+                ++found;
+            if (size < 8)
+                break;
+            at += static_cast<std::int64_t> (std::min<std::uint64_t> (size, static_cast<std::uint64_t> (end - at)));
+        }
+        pictures += found;
+        if (found > 1)
+            addMetadataItems (found - 1);
+    }
+
+    void addMetadataItems (std::uint64_t items)
+    {
+        counts.metadataItems = saturatedAdd (counts.metadataItems, items);
+        if (counts.metadataItems > maxMetadataItems)
+            stopped = true;
+    }
+
+    // A run is indexed for the first stream of its track's number; the
+    // demuxer sizes the run by its count, whatever bytes follow.
+    void addFragmentEntries (std::uint64_t entries)
+    {
+        auto track =
+            std::find_if (tracks.begin(), tracks.end(), [this] (const TrackBoxes& t) { return t.id == fragmentTrack; });
+        if (track != tracks.end())
+            track->fragmentEntries = saturatedAdd (track->fragmentEntries, entries);
+        else
+            unownedFragmentEntries = saturatedAdd (unownedFragmentEntries, entries);
+        allFragmentEntries = saturatedAdd (allFragmentEntries, entries);
+        if (allFragmentEntries > maxFileIndexEntries)
+            stopped = true;
+    }
+
+    // The entries the demuxer builds for a track as its box ends: one a
+    // sample, or for uncompressed audio one a piece of a chunk; then again
+    // for each edit, from a second before the edit's media time to the sample
+    // that reaches its end.
+    std::uint64_t builtEntries (const TrackBoxes& track)
+    {
+        const auto runs = timeToSampleEntries (track);
+        const auto chunkPieces =
+            track.handler != tag ("vide") && runs == 1 && numbers.orZero (track.timeToSample.start + 12, 4) == 1;
+        auto base = track.samples;
+        if (chunkPieces)
+        {
+            const auto pieces = chunkPieceEntries (track);
+            base = track.handler == tag ("soun") ? pieces : std::max (base, pieces);
+        }
+        if (base == 0 || base > track.maxEntries())
+            return base;
+        return std::max (base, editedEntries (track, base, chunkPieces));
+    }
+
+    std::uint64_t timeToSampleEntries (const TrackBoxes& track)
+    {
+        if (! track.timeToSample.present)
+            return 0;
+        // Read to where the bytes end, whatever the box says.
+        const auto present = std::max<std::int64_t> (numbers.size() - track.timeToSample.start - 8, 0) / 8;
+        return std::min (numbers.orZero (track.timeToSample.start + 4, 4), static_cast<std::uint64_t> (present));
+    }
+
+    std::uint64_t chunkPieceEntries (const TrackBoxes& track)
+    {
+        if (! track.sampleToChunk.present || track.chunks == 0)
+            return 0;
+        const auto start = track.sampleToChunk.start;
+        const auto present = static_cast<std::uint64_t> (std::max<std::int64_t> (numbers.size() - start - 8, 0) / 12);
+        const auto entries = std::min (numbers.orZero (start + 4, 4), present);
+
+        // A table in order: the chunks of each entry, in pieces. Out of order,
+        // the demuxer mends it from its neighbours: at most every chunk in
+        // pieces of the largest count.
+        bool inOrder = true;
+        std::uint64_t largestCount = 1;
+        std::uint64_t pieces = 0;
+        std::uint64_t previousFirst = 0;
+        std::uint64_t previousCount = 0;
+        for (std::uint64_t i = 0; i < entries; ++i)
+        {
+            if (i % entriesPerCancelPoll == 0)
+                pollCancellation();
+            const auto at = start + 8 + static_cast<std::int64_t> (i * 12);
+            const auto first = numbers.orZero (at, 4);
+            const auto count = numbers.orZero (at + 4, 4);
+            inOrder = inOrder && first > previousFirst && count >= 1 && numbers.orZero (at + 8, 4) >= 1;
+            largestCount = std::max (largestCount, count);
+            if (i > 0)
+                pieces = saturatedAdd (
+                    pieces, saturatedProduct (first - previousFirst, ceilDivide (previousCount, minChunkPieceSamples)));
+            previousFirst = first;
+            previousCount = count;
+        }
+        if (entries == 0)
+            return 0;
+        inOrder = inOrder && previousFirst <= track.chunks;
+        if (! inOrder)
+            return saturatedProduct (track.chunks, ceilDivide (largestCount, minChunkPieceSamples));
+        return saturatedAdd (pieces, saturatedProduct (track.chunks - previousFirst + 1,
+                                                       ceilDivide (previousCount, minChunkPieceSamples)));
+    }
+
+    static int editBytes (int version) { return version == 1 ? 20 : 12; }
+
+    std::int64_t editTime (const Span& list, std::uint64_t edit)
+    {
+        const auto at = list.start + 8 + static_cast<std::int64_t> (edit) * editBytes (list.version);
+        if (list.version == 1)
+            return static_cast<std::int64_t> (numbers.orZero (at + 8, 8));
+        return static_cast<std::int32_t> (static_cast<std::uint32_t> (numbers.orZero (at + 4, 4)));
+    }
+
+    std::int64_t editDuration (const Span& list, std::uint64_t edit)
+    {
+        const auto at = list.start + 8 + static_cast<std::int64_t> (edit) * editBytes (list.version);
+        return list.version == 1 ? static_cast<std::int64_t> (numbers.orZero (at, 8))
+                                 : static_cast<std::int64_t> (numbers.orZero (at, 4));
+    }
+
+    std::uint64_t editedEntries (const TrackBoxes& track, std::uint64_t base, bool chunkPieces)
+    {
+        const auto& list = track.editList;
+        if (! list.present || track.movieTimescale == 0)
+            return 0;
+        // The list's size, not its count, says how many edits it holds.
+        const auto edits = static_cast<std::uint64_t> ((list.end - list.start - 8) / editBytes (list.version));
+        std::uint64_t edit = 0;
+        for (; edit < edits && editTime (list, edit) == -1; ++edit)
+            if (edit % entriesPerCancelPoll == 0)
+                pollCancellation();
+
+        // Every edit after the leading empty ones adds one entry at least and
+        // every entry of the index at most.
+        const auto edited = edits - edit;
+        const auto bound = track.maxEntries();
+        if (edited == 0 || edited > bound)
+            return edited;
+        const auto atMost = saturatedProduct (base, edited);
+        if (atMost <= bound || chunkPieces || track.handler == tag ("vide") || track.syncTable ||
+            track.compositionOffsets || track.mediaTimescale == 0)
+            return atMost;
+        const auto times = sampleTimes (track);
+        if (! times)
+            return atMost;
+
+        std::uint64_t entries = 0;
+        for (; edit < edits && entries <= bound; ++edit)
+        {
+            if (edit % entriesPerCancelPoll == 0)
+                pollCancellation();
+            entries =
+                saturatedAdd (entries, editEntries (track, *times, editTime (list, edit), editDuration (list, edit)));
+        }
+        return entries;
+    }
+
+    // The entries one edit adds: from the sample at or before a second ahead
+    // of the edit's media time (its first sample of that time) to the first
+    // sample that reaches the edit's end, one sample at least.
+    std::uint64_t editEntries (const TrackBoxes& track, const SampleTimes& times, std::int64_t mediaTime,
+                               std::int64_t movieDuration)
+    {
+        const auto samples = track.samples;
+        if (movieDuration < 0)
+            return samples;
+        const auto scale = static_cast<__int128> (track.mediaTimescale);
+        const auto duration =
+            (static_cast<__int128> (movieDuration) * scale + track.movieTimescale - 1) / track.movieTimescale;
+        const auto editEnd = static_cast<__int128> (mediaTime) + duration;
+        const auto search = std::max<__int128> (static_cast<__int128> (mediaTime) - scale, 0);
+
+        const auto upToSearch = times.before (search + 1);
+        const auto first = upToSearch == 0 ? 0 : times.before (times.timeOf (upToSearch - 1));
+        const auto beforeEnd = times.before (editEnd);
+        const auto last = std::min (samples - 1, std::max (first, beforeEnd == 0 ? 0 : beforeEnd - 1));
+        return last - first + 1;
+    }
+
+    // The sample times as the demuxer gives them: each run's count of samples
+    // its duration, except that a run of no samples and the last run go on to
+    // the last sample.
+    std::optional<SampleTimes> sampleTimes (const TrackBoxes& track)
+    {
+        const auto runs = timeToSampleEntries (track);
+        std::vector<TimedRun> timed;
+        std::uint64_t sample = 0;
+        std::int64_t time = 0;
+        for (std::uint64_t i = 0; i < runs && sample < track.samples; ++i)
+        {
+            const auto at = track.timeToSample.start + 8 + static_cast<std::int64_t> (i * 8);
+            const auto count = numbers.orZero (at, 4);
+            const auto duration = numbers.orZero (at + 4, 4);
+            if (duration > maxSampleDuration || timed.size() == maxTimedRuns)
+                return std::nullopt;
+            const auto left = track.samples - sample;
+            const auto taken = count == 0 || i + 1 == runs ? left : std::min (count, left);
+            timed.push_back ({ sample, time, taken, duration });
+            sample += taken;
+            time += static_cast<std::int64_t> (taken * duration);
+        }
+        if (timed.empty())
+            return std::nullopt;
+        return SampleTimes (std::move (timed));
+    }
+
+    std::int64_t versionedOffset (std::int64_t start, std::int64_t version0, std::int64_t version1)
+    {
+        return numbers.orZero (start, 1) == 1 ? version1 : version0;
+    }
+
+    void pollCancellation()
+    {
+        if (++polls % boxesPerCancelPoll == 0)
+            throwIfCancelled (cancelTest);
+    }
+
+    StreamNumbers numbers;
+    const CancelTest& cancelTest;
+    Mp4IndexCounts counts;
+    std::vector<TrackBoxes> tracks;
+    std::uint64_t movieTimescale = 0;
+    std::uint32_t fragmentTrack = 0;
+    std::uint64_t fragments = 0;
+    std::uint64_t pictures = 0;
+    std::uint64_t unownedFragmentEntries = 0;
+    std::uint64_t allFragmentEntries = 0;
+    std::uint64_t polls = 0;
+    bool stopped = false;
+};
+} // namespace
+
+bool Mp4IndexCounts::pastLimits() const
+{
+    return fileEntries > maxFileIndexEntries ||
+           std::any_of (tracks.begin(), tracks.end(), [] (const Mp4TrackIndex& t) { return t.entries > t.maxEntries; });
+}
+
+bool Mp4IndexCounts::unreadable() const
+{
+    return tooManyTracks || tablesHidden || metadataItems > maxMetadataItems;
+}
+
+Mp4IndexCounts countMp4Index (juce::InputStream& input, const CancelTest& isCancelled)
+{
+    return IndexWalk (input, isCancelled).run();
+}
+
+void requireMp4IndexWithinBounds (juce::InputStream& input, const CancelTest& isCancelled)
+{
+    const auto counts = countMp4Index (input, isCancelled);
+    require (! counts.unreadable(), unsupportedAudioMessage);
+    require (! counts.pastLimits(), audioLimitsMessage);
+}
+
+} // namespace quorelle

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/support/Checks.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace quorelle
+{
+
+// FFmpeg's MP4 demuxer sizes what it builds while it opens a file from counts
+// in the file's boxes, and nothing reaches it until it is done: one index
+// entry for every sample a track's sample sizes ("stsz", "stz2") or a
+// fragment's track run ("trun") names, whatever the bytes behind them, again
+// for every entry of the track's edit list, and every track that is indexed
+// whether it is decoded or not; a record for every stream at every movie
+// fragment; and a dictionary searched linearly for every metadata key.
+// This reads those counts from the boxes first, walking them as the demuxer
+// does (the same containers, the same size rules, a bounded depth), reading
+// box headers and counts only, in time linear in the file.
+
+// What the limits allow a track's index: the frames of the longest audio
+// accepted at the highest rate accepted, at the shortest frame the track's
+// codec has. The rate a decoder finds need not be the one its container
+// states (HE-AAC doubles it), so the highest rate stands for every track.
+inline constexpr std::uint64_t aacShortestFrameSamples = 480;              // AAC-LD; AAC-LC has 960 or 1024
+inline constexpr std::uint64_t shortestCodecFrameSamples = 120;            // 2.5 ms of Opus; any other track
+inline constexpr std::uint64_t maxAacTrackIndexEntries = 144000;           // 360 s at 192 kHz in frames of 480
+inline constexpr std::uint64_t maxTrackIndexEntries = 576000;              // 360 s at 192 kHz in frames of 120
+inline constexpr std::uint64_t maxFileIndexEntries = maxTrackIndexEntries; // all tracks and fragments
+// What real files carry is tens of metadata items, some hundreds, and a few
+// tracks.
+inline constexpr std::uint64_t maxMetadataItems = 1000;
+inline constexpr std::size_t maxMp4Tracks = 1024;
+
+struct Mp4TrackIndex
+{
+    std::uint32_t codec = 0;      // the first sample entry's format, as four characters
+    std::uint64_t entries = 0;    // its index as the demuxer builds it, fragments included
+    std::uint64_t maxEntries = 0; // what the limits allow it
+};
+
+// The counts of one file, as far as the walk went: it stops as soon as one of
+// them is past its bound.
+struct Mp4IndexCounts
+{
+    std::vector<Mp4TrackIndex> tracks;
+    std::uint64_t fileEntries = 0;   // every track's entries and the fragments' records
+    std::uint64_t metadataItems = 0; // items of every "ilst", children of every "udta", "keys" entries
+    bool tooManyTracks = false;
+    bool tablesHidden = false; // a compressed movie box ("cmov"), which no bounded read can see into
+
+    bool pastLimits() const;
+    bool unreadable() const;
+};
+
+// Walks the boxes of `input` (any bytes: a file that is no MP4 has no boxes the
+// demuxer would read, and passes). Polls `isCancelled` as it goes.
+Mp4IndexCounts countMp4Index (juce::InputStream& input, const CancelTest& isCancelled);
+
+// Throws the limits' message for a file whose index passes what the limits
+// allow a track or the whole file, the unreadable-file message for one past
+// the metadata or track bound or with hidden tables, before FFmpeg is handed
+// the file; "Cancelled" when the test holds.
+void requireMp4IndexWithinBounds (juce::InputStream& input, const CancelTest& isCancelled);
+
+} // namespace quorelle

@@ -1,0 +1,355 @@
+#include "support/Mp4Fixtures.h"
+#include "support/AudioFixtures.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace quorelle::test
+{
+namespace
+{
+struct BoxPlace
+{
+    std::size_t start; // of its header
+    std::size_t payload;
+    std::size_t end;
+};
+
+// The child of `type` in [from, to); a "meta" box's payload starts after its version.
+BoxPlace childBox (const Bytes& file, std::size_t from, std::size_t to, const char* type)
+{
+    for (auto at = from; at + 8 <= to;)
+    {
+        const auto size = static_cast<std::size_t> (bigEndian (file, at, 4));
+        if (size < 8 || at + size > to)
+            break;
+        if (std::memcmp (file.data() + at + 4, type, 4) == 0)
+            return { at, at + 8 + (std::strcmp (type, "meta") == 0 ? 4 : 0), at + size };
+        at += size;
+    }
+    throw std::logic_error (std::string ("no box ") + type);
+}
+
+std::vector<BoxPlace> boxPath (const Bytes& file, const std::vector<const char*>& path)
+{
+    std::vector<BoxPlace> places;
+    std::size_t from = 0;
+    std::size_t to = file.size();
+    for (const auto* type : path)
+    {
+        places.push_back (childBox (file, from, to, type));
+        from = places.back().payload;
+        to = places.back().end;
+    }
+    return places;
+}
+
+Bytes text (const std::string& value)
+{
+    return Bytes (value.begin(), value.end());
+}
+
+const std::vector<const char*> sampleTablePath { "moov", "trak", "mdia", "minf", "stbl" };
+
+std::vector<const char*> inSampleTable (const char* type)
+{
+    auto path = sampleTablePath;
+    path.push_back (type);
+    return path;
+}
+
+// All samples in the one chunk.
+Bytes oneChunkOf (std::uint32_t samples)
+{
+    return mp4FullBox (
+        "stsc", 0, 0,
+        joined ({ bigEndianBytes (1, 4), bigEndianBytes (1, 4), bigEndianBytes (samples, 4), bigEndianBytes (1, 4) }));
+}
+
+Bytes withSampleSizes (const Bytes& sizes, std::uint32_t samples)
+{
+    auto file = withMp4Box (toneM4a(), inSampleTable ("stsz"), sizes);
+    return withMp4Box (file, inSampleTable ("stsc"), oneChunkOf (samples));
+}
+
+Bytes editList (const std::vector<Mp4Edit>& edits)
+{
+    Bytes entries = bigEndianBytes (edits.size(), 4);
+    for (const auto& edit : edits)
+    {
+        const auto entry = joined ({ bigEndianBytes (edit.movieDuration, 4),
+                                     bigEndianBytes (static_cast<std::uint32_t> (edit.mediaTime), 4),
+                                     bigEndianBytes (0x00010000, 4) });
+        entries.insert (entries.end(), entry.begin(), entry.end());
+    }
+    return mp4FullBox ("elst", 0, 0, entries);
+}
+
+Bytes emptyTracks (std::uint32_t count, std::uint32_t firstId)
+{
+    Bytes tracks;
+    for (std::uint32_t i = 0; i < count; ++i)
+    {
+        Bytes header (80, 0);
+        putBigEndian (header, 8, 4, firstId + i);
+        const auto track = mp4Box ("trak", mp4FullBox ("tkhd", 0, 3, header));
+        tracks.insert (tracks.end(), track.begin(), track.end());
+    }
+    return tracks;
+}
+
+// An item of the list, holding one "data" box of UTF-8 text.
+Bytes textData (const std::string& value)
+{
+    return mp4Box ("data", joined ({ bigEndianBytes (1, 4), bigEndianBytes (0, 4), text (value) }));
+}
+} // namespace
+
+Bytes joined (std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const auto& part : parts)
+        all.insert (all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes bigEndianBytes (std::uint64_t value, int count)
+{
+    Bytes bytes (static_cast<std::size_t> (count));
+    putBigEndian (bytes, 0, count, value);
+    return bytes;
+}
+
+Bytes mp4Box (const char* type, const Bytes& payload)
+{
+    return joined ({ bigEndianBytes (payload.size() + 8, 4), Bytes (type, type + 4), payload });
+}
+
+Bytes mp4FullBox (const char* type, int version, std::uint32_t flags, const Bytes& payload)
+{
+    return mp4Box (type,
+                   joined ({ bigEndianBytes ((static_cast<std::uint32_t> (version) << 24) | flags, 4), payload }));
+}
+
+Bytes mp4BoxAt (const Bytes& file, const std::vector<const char*>& path)
+{
+    const auto place = boxPath (file, path).back();
+    return Bytes (file.begin() + static_cast<std::ptrdiff_t> (place.start),
+                  file.begin() + static_cast<std::ptrdiff_t> (place.end));
+}
+
+Bytes withMp4Box (const Bytes& file, const std::vector<const char*>& path, const Bytes& replacement, bool appendChild)
+{
+    const auto places = boxPath (file, path);
+    const auto& target = places.back();
+    const auto from = appendChild ? target.end : target.start;
+    const auto to = target.end;
+    Bytes out (file.begin(), file.begin() + static_cast<std::ptrdiff_t> (from));
+    out.insert (out.end(), replacement.begin(), replacement.end());
+    out.insert (out.end(), file.begin() + static_cast<std::ptrdiff_t> (to), file.end());
+    const auto grown = static_cast<std::int64_t> (replacement.size()) - static_cast<std::int64_t> (to - from);
+    const auto enclosing = appendChild ? places.size() : places.size() - 1;
+    for (std::size_t i = 0; i < enclosing; ++i)
+        putBigEndian (
+            out, places[i].start, 4,
+            static_cast<std::uint64_t> (static_cast<std::int64_t> (bigEndian (out, places[i].start, 4)) + grown));
+    return out;
+}
+
+Bytes toneM4a()
+{
+    static const auto bytes = readBytes (committedAudioFixture ("tone.m4a"));
+    return bytes;
+}
+
+std::vector<Bytes> toneAacFrames()
+{
+    const auto tone = toneM4a();
+    const auto sizes = mp4BoxAt (tone, inSampleTable ("stsz"));
+    const auto offsets = mp4BoxAt (tone, inSampleTable ("stco"));
+    const auto count = static_cast<std::size_t> (bigEndian (sizes, 16, 4));
+    auto at = static_cast<std::size_t> (bigEndian (offsets, 16, 4)); // one chunk
+    std::vector<Bytes> frames;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto size = static_cast<std::size_t> (bigEndian (sizes, 20 + 4 * i, 4));
+        frames.emplace_back (tone.begin() + static_cast<std::ptrdiff_t> (at),
+                             tone.begin() + static_cast<std::ptrdiff_t> (at + size));
+        at += size;
+    }
+    return frames;
+}
+
+Bytes toneWithConstantSampleSize (std::uint32_t samples)
+{
+    return withSampleSizes (
+        mp4FullBox ("stsz", 0, 0, joined ({ bigEndianBytes (100, 4), bigEndianBytes (samples, 4) })), samples);
+}
+
+Bytes toneWithCompactSampleSizes (int fieldBits, std::uint32_t samples)
+{
+    const auto frames = toneAacFrames();
+    const auto own = samples == frames.size();
+    Bytes table ((static_cast<std::size_t> (samples) * static_cast<std::size_t> (fieldBits) + 7) / 8, 0);
+    for (std::size_t i = 0; i < samples; ++i)
+    {
+        const auto size = own ? frames[i].size() : 1;
+        const auto bit = i * static_cast<std::size_t> (fieldBits);
+        if (fieldBits == 4)
+            table[bit / 8] = static_cast<std::uint8_t> (table[bit / 8] | (size << (bit % 8 == 0 ? 4 : 0)));
+        else
+            putBigEndian (table, bit / 8, fieldBits / 8, size);
+    }
+    const auto sizes = mp4FullBox (
+        "stz2", 0, 0,
+        joined ({ bigEndianBytes (static_cast<std::uint64_t> (fieldBits), 4), bigEndianBytes (samples, 4), table }));
+    return withSampleSizes (sizes, samples);
+}
+
+Bytes toneWithRepeatedEdits (std::uint32_t edits)
+{
+    return toneWithEdits (std::vector<Mp4Edit> (edits, Mp4Edit { 1024, 1000 }));
+}
+
+Bytes toneWithEdits (const std::vector<Mp4Edit>& edits)
+{
+    return withMp4Box (toneM4a(), { "moov", "trak", "edts", "elst" }, editList (edits));
+}
+
+Bytes toneWithUniformSamples (std::uint32_t samples, const std::vector<Mp4Edit>& edits)
+{
+    auto file = withMp4Box (
+        toneWithConstantSampleSize (samples), inSampleTable ("stts"),
+        mp4FullBox ("stts", 0, 0,
+                    joined ({ bigEndianBytes (1, 4), bigEndianBytes (samples, 4), bigEndianBytes (1024, 4) })));
+    return withMp4Box (file, { "moov", "trak", "edts", "elst" }, editList (edits));
+}
+
+Bytes toneWithFreeformItems (std::uint32_t items)
+{
+    const auto path = std::vector<const char*> { "moov", "udta", "meta", "ilst" };
+    const auto tone = toneM4a();
+    const auto list = mp4BoxAt (tone, path);
+    Bytes children (list.begin() + 8, list.end());
+    const auto mean = mp4FullBox ("mean", 0, 0, text ("com.apple.iTunes"));
+    for (std::uint32_t i = 0; i < items; ++i)
+    {
+        const auto item = mp4Box (
+            "----", joined ({ mean, mp4FullBox ("name", 0, 0, text ("key" + std::to_string (i))), textData ("v") }));
+        children.insert (children.end(), item.begin(), item.end());
+    }
+    return withMp4Box (tone, path, mp4Box ("ilst", children));
+}
+
+Bytes toneWithMetadataKeys (std::uint32_t keys)
+{
+    Bytes names = bigEndianBytes (keys, 4);
+    Bytes items;
+    for (std::uint32_t i = 0; i < keys; ++i)
+    {
+        const auto name = text ("com.example.key" + std::to_string (i));
+        const auto key = joined ({ bigEndianBytes (name.size() + 8, 4), text ("mdta"), name });
+        names.insert (names.end(), key.begin(), key.end());
+        const auto item = joined ({ bigEndianBytes (8 + 17, 4), bigEndianBytes (i + 1, 4), textData ("v") });
+        items.insert (items.end(), item.begin(), item.end());
+    }
+    Bytes handler (21, 0);
+    std::memcpy (handler.data() + 4, "mdta", 4);
+    const auto meta = mp4Box ("meta", joined ({ mp4FullBox ("hdlr", 0, 0, handler), mp4FullBox ("keys", 0, 0, names),
+                                                mp4Box ("ilst", items) }));
+    return withMp4Box (toneM4a(), { "moov" }, meta, true);
+}
+
+Bytes toneWithEmptyTracks (std::uint32_t extraTracks)
+{
+    const auto tone = toneM4a();
+    return withMp4Box (tone, { "moov", "trak" },
+                       joined ({ emptyTracks (extraTracks, 2), mp4BoxAt (tone, { "moov", "trak" }) }));
+}
+
+Bytes toneWithCompressedMovie()
+{
+    const auto tone = toneM4a();
+    const auto movie = mp4BoxAt (tone, { "moov" });
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream zlib (compressed, 9);
+        zlib.write (movie.data(), movie.size());
+    }
+    const auto* data = static_cast<const std::uint8_t*> (compressed.getData());
+    const auto packed =
+        mp4Box ("cmov", joined ({ mp4Box ("dcom", text ("zlib")),
+                                  mp4Box ("cmvd", joined ({ bigEndianBytes (movie.size(), 4),
+                                                            Bytes (data, data + compressed.getDataSize()) })) }));
+    return withMp4Box (tone, { "moov" }, mp4Box ("moov", packed));
+}
+
+Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32_t fragments, std::uint32_t extraTracks)
+{
+    const auto tone = toneM4a();
+    const auto frames = toneAacFrames();
+    if (perSampleSizes && runEntries != frames.size())
+        throw std::logic_error ("a run with its own sizes holds the tone's frames");
+    constexpr std::uint32_t frameSamples = 1024;
+    const auto noEntries = bigEndianBytes (0, 4);
+    const auto table =
+        mp4Box ("stbl", joined ({ mp4BoxAt (tone, inSampleTable ("stsd")), mp4FullBox ("stts", 0, 0, noEntries),
+                                  mp4FullBox ("stsc", 0, 0, noEntries),
+                                  mp4FullBox ("stsz", 0, 0, joined ({ noEntries, noEntries })),
+                                  mp4FullBox ("stco", 0, 0, noEntries) }));
+    const auto media = mp4Box (
+        "mdia",
+        joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "mdhd" }),
+                  mp4BoxAt (tone, { "moov", "trak", "mdia", "hdlr" }),
+                  mp4Box ("minf", joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "smhd" }),
+                                            mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "dinf" }), table })) }));
+    const auto track = mp4Box ("trak", joined ({ mp4BoxAt (tone, { "moov", "trak", "tkhd" }), media }));
+    const auto extends = mp4Box (
+        "mvex", mp4FullBox ("trex", 0, 0,
+                            joined ({ bigEndianBytes (1, 4), bigEndianBytes (1, 4), bigEndianBytes (frameSamples, 4),
+                                      bigEndianBytes (0, 4), bigEndianBytes (0, 4) })));
+    const auto movie =
+        mp4Box ("moov", joined ({ mp4BoxAt (tone, { "moov", "mvhd" }), emptyTracks (extraTracks, 2), track, extends }));
+
+    Bytes data;
+    Bytes sizes;
+    for (const auto& frame : frames)
+    {
+        data.insert (data.end(), frame.begin(), frame.end());
+        const auto size = bigEndianBytes (frame.size(), 4);
+        sizes.insert (sizes.end(), size.begin(), size.end());
+    }
+    const auto defaults = std::uint32_t { 0x020000 | 0x08 | 0x10 }; // base is the fragment; duration; size
+    const auto trackHeader = mp4FullBox (
+        "tfhd", 0, defaults,
+        joined ({ bigEndianBytes (1, 4), bigEndianBytes (frameSamples, 4), bigEndianBytes (frames[0].size(), 4) }));
+    const auto runFlags = std::uint32_t { 0x01 } | (perSampleSizes ? 0x200u : 0u); // data offset; sizes
+    const auto runOf = [&] (std::uint32_t dataOffset)
+    {
+        return mp4FullBox ("trun", 0, runFlags,
+                           joined ({ bigEndianBytes (runEntries, 4), bigEndianBytes (dataOffset, 4),
+                                     perSampleSizes ? sizes : Bytes {} }));
+    };
+    const auto fragmentOf = [&] (std::uint32_t sequence, const Bytes& run)
+    {
+        return mp4Box (
+            "moof",
+            joined (
+                { mp4FullBox ("mfhd", 0, 0, bigEndianBytes (sequence, 4)),
+                  mp4Box ("traf", joined ({ trackHeader, mp4FullBox ("tfdt", 1, 0, bigEndianBytes (0, 8)), run })) }));
+    };
+    const auto firstSize = fragmentOf (1, runOf (0)).size();
+    auto file = joined ({ mp4Box ("ftyp", joined ({ text ("iso6"), bigEndianBytes (0, 4), text ("iso6mp41") })), movie,
+                          fragmentOf (1, runOf (static_cast<std::uint32_t> (firstSize + 8))), mp4Box ("mdat", data) });
+    for (std::uint32_t i = 1; i < fragments; ++i)
+    {
+        const auto empty = mp4Box ("moof", mp4FullBox ("mfhd", 0, 0, bigEndianBytes (i + 1, 4)));
+        file.insert (file.end(), empty.begin(), empty.end());
+    }
+    return file;
+}
+
+} // namespace quorelle::test

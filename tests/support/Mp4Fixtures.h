@@ -1,0 +1,76 @@
+#pragma once
+
+// MP4 files for tests, benchmarks and fuzz seeds: boxes written from scratch,
+// and the committed tone.m4a (one mono AAC track of 45 frames at 44.1 kHz
+// with an edit list that drops the encoder's priming, its movie box after its
+// media data, so that no chunk offset moves when the movie box grows) with its
+// tables rewritten to a crafted size.
+
+#include "support/SmfBuilder.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace quorelle::test
+{
+
+Bytes joined (std::initializer_list<Bytes> parts);
+Bytes bigEndianBytes (std::uint64_t value, int count);
+Bytes mp4Box (const char* type, const Bytes& payload);
+Bytes mp4FullBox (const char* type, int version, std::uint32_t flags, const Bytes& payload);
+
+// The box at `path` (its types from the top; a "meta" box's version is passed
+// over), header included; throws std::logic_error when there is none.
+Bytes mp4BoxAt (const Bytes& file, const std::vector<const char*>& path);
+// The file with the box at `path` replaced by `replacement` (or, when
+// `appendChild`, with `replacement` added as that box's last child), the
+// sizes of the boxes around it mended.
+Bytes withMp4Box (const Bytes& file, const std::vector<const char*>& path, const Bytes& replacement,
+                  bool appendChild = false);
+
+Bytes toneM4a();
+// tone.m4a's AAC frames, in order.
+std::vector<Bytes> toneAacFrames();
+
+// tone.m4a whose sample sizes are one constant size for `samples` samples,
+// all in its one chunk.
+Bytes toneWithConstantSampleSize (std::uint32_t samples);
+// tone.m4a with its sample sizes in a compact table of 4, 8 or 16 bits a
+// sample: its own 45 sizes when `samples` is 45 (they fit 8 bits), else
+// `samples` sizes of 1, all in its one chunk.
+Bytes toneWithCompactSampleSizes (int fieldBits, std::uint32_t samples);
+// tone.m4a with an edit list of `edits` edits that each play the whole media
+// after the priming again.
+Bytes toneWithRepeatedEdits (std::uint32_t edits);
+// tone.m4a with an edit list of the given (media time, duration in movie
+// time) edits.
+struct Mp4Edit
+{
+    std::int32_t mediaTime;
+    std::uint32_t movieDuration;
+};
+Bytes toneWithEdits (const std::vector<Mp4Edit>& edits);
+// tone.m4a with `samples` samples of one constant size and one duration (1024
+// at 44.1 kHz), all in its one chunk, and the given edits.
+Bytes toneWithUniformSamples (std::uint32_t samples, const std::vector<Mp4Edit>& edits);
+// tone.m4a whose iTunes metadata list holds `items` freeform ("----")
+// items, each of a name of its own.
+Bytes toneWithFreeformItems (std::uint32_t items);
+// tone.m4a with a movie-level QuickTime metadata box of `keys` keys, each
+// with its item.
+Bytes toneWithMetadataKeys (std::uint32_t keys);
+// tone.m4a with `extraTracks` tracks of no samples before its own.
+Bytes toneWithEmptyTracks (std::uint32_t extraTracks);
+// tone.m4a with its movie box compressed ("cmov"), as old QuickTime wrote it.
+Bytes toneWithCompressedMovie();
+
+// A fragmented file of tone.m4a's track: a movie box without samples, then
+// `fragments` movie fragments, the first with a track run of `runEntries`
+// samples and the AAC frames behind it (each with its own size when
+// `perSampleSizes`, else all of the fragment's default size and duration),
+// the others empty. `extraTracks` tracks of no samples stand before it.
+Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32_t fragments = 1,
+                      std::uint32_t extraTracks = 0);
+
+} // namespace quorelle::test
