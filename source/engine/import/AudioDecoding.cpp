@@ -5,6 +5,7 @@
 #include "engine/import/DataEndReader.h"
 #include "engine/import/FlacFrameCount.h"
 #include "engine/import/Mp3InfoFrames.h"
+#include "engine/import/OggVorbisHeaders.h"
 #include "engine/import/OggVorbisLength.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
@@ -123,6 +124,11 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
     const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
     if (isFlac)
         requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
+    // libvorbisfile looks for an Ogg Vorbis file's links on the stack,
+    // unchecked: it is given no file that begins more streams than real files.
+    const auto isOggVorbis = dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr;
+    if (isOggVorbis && ! oggVorbisHeadersFit (bytes, isCancelled))
+        return nullptr;
     auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
     auto& watched = *stream;

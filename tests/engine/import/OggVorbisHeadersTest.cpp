@@ -1,0 +1,173 @@
+#include "engine/import/OggVorbisHeaders.h"
+#include "engine/import/AudioDecoding.h"
+#include "engine/import/AudioFormats.h"
+#include "engine/import/DataEndReader.h"
+#include "support/AudioFixtures.h"
+#include "support/CraftedVorbis.h"
+#include "support/FailureText.h"
+#include "support/InChildProcess.h"
+#include "support/VorbisFileOpenings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace quorelle
+{
+namespace
+{
+using test::Bytes;
+
+const juce::File oggFile ("/nowhere/a.ogg");
+
+juce::MemoryBlock blockOf (const Bytes& bytes)
+{
+    return { bytes.data(), bytes.size() };
+}
+
+// Sanitizers reserve terabytes of address space up front: under them a child
+// runs without a limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool canLimitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool canLimitAddressSpace = false;
+#else
+constexpr bool canLimitAddressSpace = true;
+#endif
+#else
+constexpr bool canLimitAddressSpace = true;
+#endif
+
+// A child's address space is held to 1 GiB above the test program's, so that
+// a file that asks libvorbis for gigabytes fails there (libvorbis does not
+// check its allocations, so mostly with SIGSEGV) instead of taking the
+// machine's memory. Decoding these files takes a few MiB.
+void limitAddressSpace()
+{
+    if (! canLimitAddressSpace)
+        return;
+    std::ifstream statm ("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    const auto limit = pages * static_cast<rlim_t> (::sysconf (_SC_PAGESIZE)) + (rlim_t { 1 } << 30);
+    const rlimit held { limit, limit };
+    ::setrlimit (RLIMIT_AS, &held);
+}
+
+// What decoding the bytes ends in, and whether libvorbisfile was asked to
+// open them on the way.
+std::string decodingOutcome (const juce::MemoryBlock& block)
+{
+    const auto openingsBefore = test::vorbisFileOpenings();
+    const auto failure = test::failureText ([&] { decodeAudio (oggFile, block, {}); });
+    const auto opened = test::vorbisFileOpenings() > openingsBefore;
+    return (failure.empty() ? std::string ("decoded") : failure) + (opened ? ", opened" : ", never opened");
+}
+
+std::string refusedUnopened()
+{
+    return std::string (unsupportedAudioMessage) + ", never opened";
+}
+
+struct CraftedCase
+{
+    const char* what;
+    std::function<Bytes()> bytes;
+
+    friend void PrintTo (const CraftedCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class CraftedOggVorbis : public ::testing::TestWithParam<CraftedCase>
+{
+};
+
+TEST_P (CraftedOggVorbis, IsRefusedBeforeLibvorbisfileIsGivenIt)
+{
+    // The chain is 549 KB; libvorbisfile's search for its links overflows the
+    // stack past some thousands of links. In a child, so that a crash fails
+    // the case instead of ending the test program.
+    const auto block = blockOf (GetParam().bytes());
+    const auto outcome = test::runInChildProcess (
+        [&block]
+        {
+            limitAddressSpace();
+            return decodingOutcome (block);
+        });
+    EXPECT_TRUE (outcome.exitedNormally) << outcome.describe();
+    EXPECT_EQ (outcome.text, refusedUnopened());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CraftedOggVorbis,
+                          ::testing::Values (CraftedCase { "ChainOf3000Links",
+                                                           [] { return test::craftedOggVorbisChain (3000); } }),
+                          [] (const ::testing::TestParamInfo<CraftedCase>& param) { return param.param.what; });
+
+TEST (OggVorbisHeaders, AChainUpToTheLinkLimitIsGivenToLibvorbisfile)
+{
+    // Links of one packet give no frames at all.
+    const auto atLimit = blockOf (test::craftedOggVorbisChain (maxOggStreamStarts));
+    EXPECT_EQ (decodingOutcome (atLimit), std::string (audioLimitsMessage) + ", opened");
+    const auto beyond = blockOf (test::craftedOggVorbisChain (maxOggStreamStarts + 1));
+    EXPECT_EQ (decodingOutcome (beyond), refusedUnopened());
+
+    // Refused from the pages of the first links alone.
+    int polls = 0;
+    const auto long3000 = blockOf (test::craftedOggVorbisChain (3000));
+    EXPECT_FALSE (oggVorbisHeadersFit (long3000, [&polls] { return ++polls > 1000; }));
+    EXPECT_LT (static_cast<std::size_t> (polls) * WatchedInputStream::pollBytes, long3000.getSize() / 4);
+}
+
+// Real encoders' streams: libvorbis's, as JUCE's writer uses it, mono to
+// eight channels at 8 to 192 kHz.
+std::vector<Bytes> realStreams()
+{
+    std::vector<Bytes> streams { test::readBytes (test::committedAudioFixture ("tone.ogg")) };
+    for (const auto rate : { 8000.0, 22050.0, 44100.0, 96000.0, 192000.0 })
+        for (const auto channels : { 1, 2, 8 })
+            streams.push_back (test::oggVorbisBytes (test::sine (440.0, 0.5, rate, 0.25f, channels)));
+    return streams;
+}
+
+TEST (OggVorbisHeaders, RealStreamsAndChainsDecodeAsTheirOwnReaderDecodesThem)
+{
+    // A chain of three links of other lengths and signals, one after another.
+    auto streams = realStreams();
+    Bytes chain;
+    std::int64_t chainFrames = 0;
+    for (const auto seconds : { 0.7, 1.3, 0.4 })
+    {
+        auto pcm = test::sine (330.0, seconds, 44100.0, 0.25f, 2);
+        test::addSine (pcm, 97.0 * seconds, 0.25f);
+        chainFrames += pcm.frames();
+        const auto link = test::oggVorbisBytes (pcm);
+        chain.insert (chain.end(), link.begin(), link.end());
+    }
+    streams.push_back (chain);
+
+    juce::AudioFormatManager formats;
+    registerAudioFormats (formats);
+    for (const auto& stream : streams)
+    {
+        const auto block = blockOf (stream);
+        const auto openingsBefore = test::vorbisFileOpenings();
+        const auto audio = decodeAudio (oggFile, block, {});
+        EXPECT_GT (test::vorbisFileOpenings(), openingsBefore);
+        const auto expected = decodeAudio (*test::ownReader (formats, oggFile, block), {});
+        EXPECT_EQ (audio.durationSeconds, expected.durationSeconds);
+        EXPECT_EQ (audio.energy, expected.energy);
+        EXPECT_EQ (audio.mono, expected.mono);
+    }
+    EXPECT_EQ (decodeAudio (oggFile, blockOf (chain), {}).durationSeconds, static_cast<double> (chainFrames) / 44100.0);
+}
+
+} // namespace
+} // namespace quorelle
