@@ -124,8 +124,9 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
     const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
     if (isFlac)
         requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
-    // libvorbisfile looks for an Ogg Vorbis file's links on the stack,
-    // unchecked: it is given no file that begins more streams than real files.
+    // libvorbisfile and libvorbis build what an Ogg Vorbis file's headers ask
+    // for, on the heap and the stack, unchecked: they are given no file whose
+    // headers ask for more than real files need.
     const auto isOggVorbis = dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr;
     if (isOggVorbis && ! oggVorbisHeadersFit (bytes, isCancelled))
         return nullptr;

@@ -1,6 +1,7 @@
 #include "engine/import/OggVorbisHeaders.h"
 
 #include "engine/import/OggPages.h"
+#include "engine/import/VorbisSetupBudget.h"
 
 #include <cstring>
 #include <map>
@@ -91,7 +92,15 @@ bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isC
 
 bool oggVorbisHeadersFit (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
 {
-    return walkOggVorbisHeaders (bytes, isCancelled, [] (const VorbisStreamHeaders&) { return true; });
+    VorbisHeaderBudget budget;
+    return walkOggVorbisHeaders (bytes, isCancelled,
+                                 [&budget] (const VorbisStreamHeaders& headers)
+                                 {
+                                     const auto& id = headers.identification;
+                                     const auto& setup = headers.setup;
+                                     return budget.take (vorbisSetupCost (id.data(), id.size(), setup.data(),
+                                                                          setup.size(), budget.setupBytesLeft()));
+                                 });
 }
 
 } // namespace quorelle

@@ -37,8 +37,9 @@ bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isC
                            const std::function<bool (const VorbisStreamHeaders& headers)>& visit);
 
 // Whether libvorbisfile may be given an Ogg Vorbis file's bytes: they begin no
-// more than maxOggStreamStarts streams. Reads the pages only as far as where
-// the file passes that.
+// more than maxOggStreamStarts streams, and the headers of all their Vorbis
+// streams keep within VorbisHeaderBudget together. Reads the pages only as far
+// as where the file passes either.
 bool oggVorbisHeadersFit (const juce::MemoryBlock& bytes, const CancelTest& isCancelled);
 
 } // namespace quorelle

@@ -2,6 +2,7 @@
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/AudioFormats.h"
 #include "engine/import/DataEndReader.h"
+#include "engine/import/VorbisSetupBudget.h"
 #include "support/AudioFixtures.h"
 #include "support/CraftedVorbis.h"
 #include "support/FailureText.h"
@@ -78,6 +79,13 @@ std::string refusedUnopened()
     return std::string (unsupportedAudioMessage) + ", never opened";
 }
 
+// The outcome of a stream with the smallest setup: libvorbis decodes its
+// silence, which holds no sound to keep.
+std::string smallSetupOutcome()
+{
+    return decodingOutcome (blockOf (test::craftedOggVorbis ({}, 1)));
+}
+
 struct CraftedCase
 {
     const char* what;
@@ -92,9 +100,11 @@ class CraftedOggVorbis : public ::testing::TestWithParam<CraftedCase>
 
 TEST_P (CraftedOggVorbis, IsRefusedBeforeLibvorbisfileIsGivenIt)
 {
-    // The chain is 549 KB; libvorbisfile's search for its links overflows the
-    // stack past some thousands of links. In a child, so that a crash fails
-    // the case instead of ending the test program.
+    // Each a few KiB (the long chain 549 KB). Given to libvorbis, the huge
+    // codebook's sort overflows the stack (and so does the long chain's
+    // search for its links, past some thousands of links), and the others
+    // ask for 1.2 to 8.6 GB, which the child's limit refuses. In a child, so
+    // that a crash fails the case instead of ending the test program.
     const auto block = blockOf (GetParam().bytes());
     const auto outcome = test::runInChildProcess (
         [&block]
@@ -106,10 +116,93 @@ TEST_P (CraftedOggVorbis, IsRefusedBeforeLibvorbisfileIsGivenIt)
     EXPECT_EQ (outcome.text, refusedUnopened());
 }
 
-INSTANTIATE_TEST_SUITE_P (Table, CraftedOggVorbis,
-                          ::testing::Values (CraftedCase { "ChainOf3000Links",
-                                                           [] { return test::craftedOggVorbisChain (3000); } }),
-                          [] (const ::testing::TestParamInfo<CraftedCase>& param) { return param.param.what; });
+INSTANTIATE_TEST_SUITE_P (
+    Table, CraftedOggVorbis,
+    ::testing::Values (CraftedCase { "OneCodebookOf2To20Entries",
+                                     [] { return test::craftedOggVorbis (test::oneHugeCodebook(), 1); } },
+                       CraftedCase { "Codebooks256Of2To19Entries",
+                                     [] { return test::craftedOggVorbis (test::manyLargeCodebooks(), 1); } },
+                       CraftedCase { "LookupTables256Of2048EntriesBy4095",
+                                     [] { return test::craftedOggVorbis (test::largeLookupTables(), 1); } },
+                       CraftedCase { "Residues64Over2To18Classifications",
+                                     [] { return test::craftedOggVorbis (test::manyResidueMaps(), 1); } },
+                       CraftedCase { "ChainOf3000Links", [] { return test::craftedOggVorbisChain (3000); } },
+                       // Each link's setup is within the budget alone: libvorbisfile keeps
+                       // every link's tables as it decodes through them.
+                       CraftedCase { "ChainOf200LinksOf8MiBTables",
+                                     [] { return test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3); } }),
+    [] (const ::testing::TestParamInfo<CraftedCase>& param) { return param.param.what; });
+
+TEST (OggVorbisHeaders, SetupsWithinTheBudgetAreGivenToLibvorbisAsBefore)
+{
+    // Every kind of lookup table, and a few codebooks of the sizes real
+    // encoders use: read to the end of the setup, and decoded by libvorbis
+    // as the smallest setup is.
+    const auto expected = smallSetupOutcome();
+    EXPECT_EQ (expected, std::string (audioLimitsMessage) + ", opened");
+    for (const auto& setup : { test::craftedCodebooks (1, { 625, 4, 0 }), test::craftedCodebooks (1, { 625, 4, 1 }),
+                               test::craftedCodebooks (1, { 625, 4, 2 }), test::craftedCodebooks (40, { 256, 8, 1 }) })
+    {
+        const auto bytes = test::craftedOggVorbis (setup, 1);
+        const auto block = blockOf (bytes);
+        EXPECT_TRUE (oggVorbisHeadersFit (block, {}));
+        EXPECT_EQ (decodingOutcome (block), expected);
+        const auto setupHeader = test::vorbisSetupHeader (setup);
+        const auto identification = test::vorbisIdentificationHeader (1, 44100);
+        EXPECT_TRUE (vorbisSetupCost (identification.data(), identification.size(), setupHeader.data(),
+                                      setupHeader.size(), VorbisHeaderBudget::maxHeapBytes)
+                         .setupRead);
+    }
+}
+
+// A juce::Thread with a stack of its own size, as the worker is.
+class DecodingThread final : public juce::Thread
+{
+public:
+    DecodingThread (const juce::MemoryBlock& bytes, std::size_t stackBytes)
+        : juce::Thread ("decoding", stackBytes), block (bytes)
+    {
+    }
+
+    void run() override { outcome = decodingOutcome (block); }
+
+    const juce::MemoryBlock& block;
+    std::string outcome; // the thread writes; read once it has ended
+};
+
+TEST (OggVorbisHeaders, TheLargestCodebookAllowedDecodesOnAOneMiBStack)
+{
+    // Found by halving: the most entries one codebook may have. Far more than
+    // real encoders use (625 at most), yet its sort keeps to a small part of
+    // the 1 MiB that threads get on Windows by default.
+    const auto fits = [] (std::uint32_t entries)
+    { return oggVorbisHeadersFit (blockOf (test::craftedOggVorbis (test::craftedCodebooks (1, { entries }), 1)), {}); };
+    std::uint32_t allowed = 2;
+    std::uint32_t refused = 1u << 24;
+    while (refused - allowed > 1)
+    {
+        const auto middle = allowed + (refused - allowed) / 2;
+        (fits (middle) ? allowed : refused) = middle;
+    }
+    EXPECT_GE (allowed, 8192u);
+    EXPECT_LT (allowed, 65536u);
+
+    const auto expected = smallSetupOutcome();
+    const auto block = blockOf (test::craftedOggVorbis (test::craftedCodebooks (1, { allowed }), 1));
+    const auto outcome = test::runInChildProcess (
+        [&block]
+        {
+            DecodingThread thread (block, std::size_t { 1 } << 20);
+            if (! thread.startThread())
+                return std::string ("no thread");
+            while (! thread.waitForThreadToExit (-1))
+            {
+            }
+            return thread.outcome;
+        });
+    EXPECT_TRUE (outcome.exitedNormally) << outcome.describe();
+    EXPECT_EQ (outcome.text, expected);
+}
 
 TEST (OggVorbisHeaders, AChainUpToTheLinkLimitIsGivenToLibvorbisfile)
 {
@@ -135,6 +228,28 @@ std::vector<Bytes> realStreams()
         for (const auto channels : { 1, 2, 8 })
             streams.push_back (test::oggVorbisBytes (test::sine (440.0, 0.5, rate, 0.25f, channels)));
     return streams;
+}
+
+TEST (OggVorbisHeaders, RealSetupsReadToTheirEndFarWithinTheBudget)
+{
+    for (const auto& stream : realStreams())
+    {
+        int setups = 0;
+        EXPECT_TRUE (walkOggVorbisHeaders (blockOf (stream), {},
+                                           [&setups] (const VorbisStreamHeaders& headers)
+                                           {
+                                               ++setups;
+                                               const auto& id = headers.identification;
+                                               const auto& setup = headers.setup;
+                                               const auto cost = vorbisSetupCost (id.data(), id.size(), setup.data(),
+                                                                                  setup.size(), ~std::uint64_t { 0 });
+                                               EXPECT_TRUE (cost.setupRead);
+                                               EXPECT_LT (cost.setupBytes + cost.decoderBytes, 1u << 20);
+                                               EXPECT_LT (cost.sortStackBytes, 16u << 10);
+                                               return true;
+                                           }));
+        EXPECT_EQ (setups, 1);
+    }
 }
 
 TEST (OggVorbisHeaders, RealStreamsAndChainsDecodeAsTheirOwnReaderDecodesThem)
