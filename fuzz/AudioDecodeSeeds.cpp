@@ -3,12 +3,16 @@
 // claims more data than it holds; the same for AIFF (with a marker and a
 // comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
 // claim more frames than 32 bits hold; a FLAC without a length whose few dense
-// frames run past the limits; and the committed MP3 files of every
+// frames run past the limits; Ogg Vorbis streams whose setup headers ask
+// libvorbis for a huge codebook, many large ones, large lookup tables or many
+// residue maps, a chain of thousands of links and one of many links each of a
+// large setup; and the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
 // one that once made JUCE's decoder write past its arrays.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedVorbis.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <ogg/ogg.h>
@@ -142,6 +146,13 @@ int main (int argc, char** argv)
 
     const auto writeBytes = [&write] (const quorelle::test::Bytes& bytes)
     { write (juce::MemoryBlock (bytes.data(), bytes.size())); };
+
+    namespace test = quorelle::test;
+    for (const auto& setup : { test::CraftedSetup {}, test::oneHugeCodebook(), test::manyLargeCodebooks(),
+                               test::largeLookupTables(), test::manyResidueMaps() })
+        writeBytes (test::craftedOggVorbis (setup, 1));
+    writeBytes (test::craftedOggVorbisChain (2000));
+    writeBytes (test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3));
     for (const auto* name : { "tone.mp3", "tone-22k-cbr.mp3", "tone-11k-cbr.mp3", "varied-8k-vbr.mp3" })
     {
         const auto mp3 = quorelle::test::readBytes (quorelle::test::committedAudioFixture (name));
