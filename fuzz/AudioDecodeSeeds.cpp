@@ -6,7 +6,8 @@
 // frames run past the limits; Ogg Vorbis streams whose setup headers ask
 // libvorbis for a huge codebook, many large ones, large lookup tables or many
 // residue maps, a chain of thousands of links and one of many links each of a
-// large setup; and the committed MP3 files of every
+// large setup, and a chain whose second link has fewer channels than its
+// first; and the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
 // one that once made JUCE's decoder write past its arrays.
 
@@ -143,6 +144,11 @@ int main (int argc, char** argv)
     auto oggBeyond32Bits = encoded (ogg, 44100.0, 2, 16, 88200); // two audio pages
     setLastGranule (oggBeyond32Bits, (std::uint64_t { 1 } << 32) + 88200);
     write (oggBeyond32Bits);
+    // A chain whose second link has fewer channels than its first.
+    auto stereoThenMono = encoded (ogg, 22050.0, 2, 16, 3000);
+    const auto mono = encoded (ogg, 22050.0, 1, 16, 3000);
+    stereoThenMono.append (mono.getData(), mono.getSize());
+    write (stereoThenMono);
 
     const auto writeBytes = [&write] (const quorelle::test::Bytes& bytes)
     { write (juce::MemoryBlock (bytes.data(), bytes.size())); };

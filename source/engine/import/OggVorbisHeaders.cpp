@@ -17,7 +17,11 @@ constexpr int vorbisHeaderPackets = 3; // identification, comments, setup
 class StreamGathering
 {
 public:
-    explicit StreamGathering (int serial) { ogg_stream_init (&state, serial); }
+    StreamGathering (int serial, int link)
+    {
+        ogg_stream_init (&state, serial);
+        headers.link = link;
+    }
     ~StreamGathering() { ogg_stream_clear (&state); }
     StreamGathering (const StreamGathering&) = delete;
     StreamGathering& operator= (const StreamGathering&) = delete;
@@ -51,6 +55,8 @@ public:
     }
 
     bool isComplete() const { return packetsTaken == vorbisHeaderPackets; }
+    bool hasIdentification() const { return packetsTaken > 0 && isVorbis(); }
+    void decodesLink() { headers.decodesLink = true; }
     const VorbisStreamHeaders& taken() const { return headers; }
 
 private:
@@ -65,22 +71,37 @@ bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isC
 {
     std::map<int, std::unique_ptr<StreamGathering>> gathering; // by serial number
     int streamStarts = 0;
+    int link = -1;
+    bool linkHasVorbis = false;
+    bool lastPageBegan = false;
     bool walkedThrough = true;
     walkOggPages (bytes, isCancelled,
                   [&] (ogg_page& page)
                   {
                       const auto serial = ogg_page_serialno (&page);
-                      if (ogg_page_bos (&page) != 0)
+                      const auto begins = ogg_page_bos (&page) != 0;
+                      if (begins)
                       {
                           if (++streamStarts > maxOggStreamStarts)
                               return walkedThrough = false;
-                          gathering[serial] = std::make_unique<StreamGathering> (serial);
+                          if (! lastPageBegan)
+                          {
+                              ++link;
+                              linkHasVorbis = false;
+                          }
+                          gathering[serial] = std::make_unique<StreamGathering> (serial, link);
                       }
+                      lastPageBegan = begins;
                       const auto stream = gathering.find (serial);
                       if (stream == gathering.end())
                           return true;
                       auto& headers = *stream->second;
                       headers.take (page);
+                      if (begins && ! linkHasVorbis && headers.hasIdentification())
+                      {
+                          headers.decodesLink();
+                          linkHasVorbis = true;
+                      }
                       if (headers.isComplete() && headers.isVorbis() && ! visit (headers.taken()))
                           return walkedThrough = false;
                       if (headers.isComplete() || ! headers.isVorbis())
@@ -93,13 +114,18 @@ bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isC
 bool oggVorbisHeadersFit (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
 {
     VorbisHeaderBudget budget;
+    int firstLinkChannels = 0;
     return walkOggVorbisHeaders (bytes, isCancelled,
-                                 [&budget] (const VorbisStreamHeaders& headers)
+                                 [&] (const VorbisStreamHeaders& headers)
                                  {
                                      const auto& id = headers.identification;
                                      const auto& setup = headers.setup;
-                                     return budget.take (vorbisSetupCost (id.data(), id.size(), setup.data(),
-                                                                          setup.size(), budget.setupBytesLeft()));
+                                     if (! budget.take (vorbisSetupCost (id.data(), id.size(), setup.data(),
+                                                                         setup.size(), budget.setupBytesLeft())))
+                                         return false;
+                                     if (headers.decodesLink && headers.link == 0)
+                                         firstLinkChannels = headers.channels();
+                                     return ! headers.decodesLink || headers.channels() >= firstLinkChannels;
                                  });
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,6 +87,18 @@ std::string smallSetupOutcome()
     return decodingOutcome (blockOf (test::craftedOggVorbis ({}, 1)));
 }
 
+// Real links one after another, a short tone of each channel count.
+Bytes chainOfTones (std::initializer_list<int> channelsOfLinks)
+{
+    Bytes chain;
+    for (const auto channels : channelsOfLinks)
+    {
+        const auto link = test::oggVorbisBytes (test::sine (220.0 * channels, 0.5, 44100.0, 0.25f, channels));
+        chain.insert (chain.end(), link.begin(), link.end());
+    }
+    return chain;
+}
+
 struct CraftedCase
 {
     const char* what;
@@ -102,9 +115,11 @@ TEST_P (CraftedOggVorbis, IsRefusedBeforeLibvorbisfileIsGivenIt)
 {
     // Each a few KiB (the long chain 549 KB). Given to libvorbis, the huge
     // codebook's sort overflows the stack (and so does the long chain's
-    // search for its links, past some thousands of links), and the others
-    // ask for 1.2 to 8.6 GB, which the child's limit refuses. In a child, so
-    // that a crash fails the case instead of ending the test program.
+    // search for its links, past some thousands of links), the others but
+    // the last ask for 1.2 to 8.6 GB, which the child's limit refuses, and
+    // the last makes JUCE's reader read through pointers that are not there.
+    // In a child, so that a crash fails the case instead of ending the test
+    // program.
     const auto block = blockOf (GetParam().bytes());
     const auto outcome = test::runInChildProcess (
         [&block]
@@ -130,7 +145,13 @@ INSTANTIATE_TEST_SUITE_P (
                        // Each link's setup is within the budget alone: libvorbisfile keeps
                        // every link's tables as it decodes through them.
                        CraftedCase { "ChainOf200LinksOf8MiBTables",
-                                     [] { return test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3); } }),
+                                     [] { return test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3); } },
+                       // JUCE's reader copies two channels from the mono link,
+                       // which has one.
+                       CraftedCase { "StereoLinkThenMonoLink",
+                                     [] {
+                                         return chainOfTones ({ 2, 1 });
+                                     } }),
     [] (const ::testing::TestParamInfo<CraftedCase>& param) { return param.param.what; });
 
 TEST (OggVorbisHeaders, SetupsWithinTheBudgetAreGivenToLibvorbisAsBefore)
@@ -267,6 +288,9 @@ TEST (OggVorbisHeaders, RealStreamsAndChainsDecodeAsTheirOwnReaderDecodesThem)
         chain.insert (chain.end(), link.begin(), link.end());
     }
     streams.push_back (chain);
+    // Links of more channels than the first: JUCE's reader takes the first's.
+    streams.push_back (chainOfTones ({ 1, 2 }));
+    streams.push_back (chainOfTones ({ 2, 8, 2 }));
 
     juce::AudioFormatManager formats;
     registerAudioFormats (formats);
