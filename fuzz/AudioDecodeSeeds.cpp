@@ -3,7 +3,11 @@
 // claims more data than it holds; the same for AIFF (with a marker and a
 // comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
 // claim more frames than 32 bits hold; a FLAC without a length whose few dense
-// frames run past the limits; and the committed MP3 files of every
+// frames run past the limits; Ogg Vorbis streams whose setup headers ask
+// libvorbis for a huge codebook, many large ones, large lookup tables or many
+// residue maps, a chain of thousands of links and one of many links each of a
+// large setup, and a chain whose second link has fewer channels than its
+// first; and the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
 // one that once made JUCE's decoder write past its arrays; the committed
 // M4A, and MP4 files whose tables, edits, fragments or metadata make FFmpeg
@@ -11,6 +15,7 @@
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/CraftedVorbis.h"
 #include "support/Mp4Fixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -142,9 +147,21 @@ int main (int argc, char** argv)
     auto oggBeyond32Bits = encoded (ogg, 44100.0, 2, 16, 88200); // two audio pages
     setLastGranule (oggBeyond32Bits, (std::uint64_t { 1 } << 32) + 88200);
     write (oggBeyond32Bits);
+    // A chain whose second link has fewer channels than its first.
+    auto stereoThenMono = encoded (ogg, 22050.0, 2, 16, 3000);
+    const auto mono = encoded (ogg, 22050.0, 1, 16, 3000);
+    stereoThenMono.append (mono.getData(), mono.getSize());
+    write (stereoThenMono);
 
     const auto writeBytes = [&write] (const quorelle::test::Bytes& bytes)
     { write (juce::MemoryBlock (bytes.data(), bytes.size())); };
+
+    namespace test = quorelle::test;
+    for (const auto& setup : { test::CraftedSetup {}, test::oneHugeCodebook(), test::manyLargeCodebooks(),
+                               test::largeLookupTables(), test::manyResidueMaps() })
+        writeBytes (test::craftedOggVorbis (setup, 1));
+    writeBytes (test::craftedOggVorbisChain (2000));
+    writeBytes (test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3));
     for (const auto* name : { "tone.mp3", "tone-22k-cbr.mp3", "tone-11k-cbr.mp3", "varied-8k-vbr.mp3" })
     {
         const auto mp3 = quorelle::test::readBytes (quorelle::test::committedAudioFixture (name));
@@ -158,18 +175,17 @@ int main (int argc, char** argv)
     // constant sample size, compact sizes or repeated edits; a record of
     // each of 600 streams in each of 1000 fragments; 1001 freeform items or
     // metadata keys; a compressed movie box. And the files they are made from.
-    namespace mp4 = quorelle::test;
-    writeBytes (mp4::toneM4a());
-    writeBytes (mp4::fragmentedTone (45, true));
-    writeBytes (mp4::toneWithCompactSampleSizes (8, 45));
-    writeBytes (mp4::fragmentedTone (144001, false));
-    writeBytes (mp4::toneWithConstantSampleSize (144001));
-    writeBytes (mp4::toneWithCompactSampleSizes (4, 144001));
-    writeBytes (mp4::toneWithRepeatedEdits (3201));
-    writeBytes (mp4::toneWithUniformSamples (1000, std::vector<mp4::Mp4Edit> (3000, { 0, 0 })));
-    writeBytes (mp4::fragmentedTone (45, true, 1000, 599));
-    writeBytes (mp4::toneWithFreeformItems (1001));
-    writeBytes (mp4::toneWithMetadataKeys (1001));
-    writeBytes (mp4::toneWithCompressedMovie());
+    writeBytes (test::toneM4a());
+    writeBytes (test::fragmentedTone (45, true));
+    writeBytes (test::toneWithCompactSampleSizes (8, 45));
+    writeBytes (test::fragmentedTone (144001, false));
+    writeBytes (test::toneWithConstantSampleSize (144001));
+    writeBytes (test::toneWithCompactSampleSizes (4, 144001));
+    writeBytes (test::toneWithRepeatedEdits (3201));
+    writeBytes (test::toneWithUniformSamples (1000, std::vector<test::Mp4Edit> (3000, { 0, 0 })));
+    writeBytes (test::fragmentedTone (45, true, 1000, 599));
+    writeBytes (test::toneWithFreeformItems (1001));
+    writeBytes (test::toneWithMetadataKeys (1001));
+    writeBytes (test::toneWithCompressedMovie());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "engine/import/DataEndReader.h"
 #include "engine/import/FlacFrameCount.h"
 #include "engine/import/Mp3InfoFrames.h"
+#include "engine/import/OggVorbisHeaders.h"
 #include "engine/import/OggVorbisLength.h"
 #include "engine/import/Resampling.h"
 #include "engine/import/WavChunks.h"
@@ -123,6 +124,12 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
     const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
     if (isFlac)
         requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
+    // libvorbisfile and libvorbis build what an Ogg Vorbis file's headers ask
+    // for, on the heap and the stack, unchecked: they are given no file whose
+    // headers ask for more than real files need.
+    const auto isOggVorbis = dynamic_cast<juce::OggVorbisAudioFormat*> (&format) != nullptr;
+    if (isOggVorbis && ! oggVorbisHeadersFit (bytes, isCancelled))
+        return nullptr;
     auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
     auto& watched = *stream;

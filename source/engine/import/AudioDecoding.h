@@ -48,7 +48,9 @@ struct DecodedAudio
 // Null when no format reads the file. `isCancelled` is polled while a reader
 // decodes to open the file. A FLAC whose stream info gives no length is
 // refused with the limits' message before its reader counts it, when its rate
-// is outside them or its frames run past 360 s.
+// is outside them or its frames run past 360 s. An Ogg Vorbis file that begins
+// too many streams, or whose headers ask libvorbis for more than the budget of
+// VorbisSetupBudget.h, has no reader: libvorbisfile never sees it.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
                                                             const CancelTest& isCancelled = {});
