@@ -1,0 +1,153 @@
+#include "engine/import/AudioDecoding.h"
+#include "engine/import/FfmpegAudioFormat.h"
+#include "support/AudioFixtures.h"
+#include "support/EmptyAacFrames.h"
+#include "support/FailureText.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace quorelle
+{
+namespace
+{
+using test::Bytes;
+
+constexpr std::size_t craftedBytes = 10'000'000;
+// What the decoding may take of such a file: its index, the real frames, a
+// second of frames without samples and FFmpeg's read-ahead, against the
+// 10 MB that decoding every frame takes.
+constexpr juce::int64 maxBytesTaken = 1 << 20;
+
+// The bytes of a file, counting those a decoder takes (FFmpeg looks at the
+// end of a raw AAC file for tags, so how far it has read tells nothing).
+class CountingStream final : public juce::MemoryInputStream
+{
+public:
+    explicit CountingStream (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes, false) {}
+
+    int read (void* destination, int maxBytes) override
+    {
+        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
+        taken += std::max (got, 0);
+        return got;
+    }
+
+    juce::int64 taken = 0;
+};
+
+const Bytes& tone()
+{
+    static const auto bytes = test::readBytes (test::committedAudioFixture ("tone.aac"));
+    return bytes;
+}
+
+struct Opened
+{
+    std::unique_ptr<CountingStream> stream;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::MemoryBlock block;
+};
+
+// Opens the bytes with the MPEG-4 audio reader; the stream stays ours to look at.
+void open (Opened& opened, const Bytes& bytes, const CancelTest& isCancelled)
+{
+    opened.block = juce::MemoryBlock (bytes.data(), bytes.size());
+    opened.stream = std::make_unique<CountingStream> (opened.block);
+    FfmpegAudioFormat format ("MPEG-4 audio", { ".m4a", ".aac" }, isCancelled);
+    opened.reader.reset (format.createReaderFor (opened.stream.get(), false));
+    if (opened.reader != nullptr)
+        opened.stream.release(); // the reader owns it now
+}
+
+juce::int64 bytesTaken (const Opened& opened)
+{
+    return opened.stream != nullptr ? opened.stream->taken
+                                    : dynamic_cast<CountingStream&> (*opened.reader->input).taken;
+}
+
+// Frames that decode to no samples at all end the stream after about a second
+// of them: raw AAC keeps the audio of the real frames before them, and an M4A
+// of nothing else is refused as unreadable. Either way the decoding takes a
+// small part of the 10 MB, where it used to decode every frame, and the count
+// that opens the file and the read agree on where the audio ends.
+TEST (FramesWithoutSamples, AStreamOfFramesWithoutSamplesEndsAfterAboutASecondOfThem)
+{
+    const juce::MemoryBlock toneBlock (tone().data(), tone().size());
+    const auto toneAudio = decodeAudio (juce::File ("/nowhere/tone.aac"), toneBlock, {});
+
+    struct Case
+    {
+        const char* what;
+        std::function<Bytes()> bytes;
+        bool keepsTheTone;
+    };
+    const std::vector<Case> cases {
+        { "raw AAC whose real frames go on in end elements",
+          [] { return test::adtsWithEmptyFramesAfter (tone(), craftedBytes); }, true },
+        { "M4A of one-byte frames", [] { return test::m4aWithOneByteFrames (craftedBytes); }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = c.bytes();
+        ASSERT_GE (bytes.size(), craftedBytes - 8);
+        Opened opened;
+        open (opened, bytes, {});
+        if (! c.keepsTheTone)
+        {
+            EXPECT_EQ (opened.reader, nullptr);
+            EXPECT_LT (bytesTaken (opened), maxBytesTaken);
+            continue;
+        }
+        ASSERT_NE (opened.reader, nullptr);
+        EXPECT_EQ (opened.reader->lengthInSamples, std::llround (toneAudio.durationSeconds * 44100.0));
+        const auto audio = decodeAudio (*opened.reader, {});
+        EXPECT_EQ (audio.durationSeconds, toneAudio.durationSeconds);
+        EXPECT_EQ (audio.energy, toneAudio.energy);
+        EXPECT_EQ (audio.mono, toneAudio.mono);
+        EXPECT_LT (bytesTaken (opened), maxBytesTaken);
+    }
+}
+
+// The cancellation is polled while the packets that give nothing are read, as
+// it is between real frames: a cancel at the first poll after the real frames
+// (or at the second of an M4A that holds none) ends the opening there.
+TEST (FramesWithoutSamples, ACancelIsSeenWhileFramesWithoutSamplesAreRead)
+{
+    struct Case
+    {
+        const char* what;
+        Bytes bytes;
+        int cancelAtPoll;
+    };
+    // tone.aac's 45 frames take three polls, one every 16 packets. The M4A
+    // holds about 350 s of frames, within the limits.
+    const std::vector<Case> cases {
+        { "raw AAC whose real frames go on in end elements", test::adtsWithEmptyFramesAfter (tone(), craftedBytes), 4 },
+        { "M4A of one-byte frames", test::m4aWithOneByteFrames (15000), 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        int polls = 0;
+        const CancelTest cancelling = [&polls, &c] { return ++polls >= c.cancelAtPoll; };
+        Opened opened;
+        const auto failure = test::failureText (
+            [&]
+            {
+                open (opened, c.bytes, cancelling);
+                if (opened.reader != nullptr)
+                    decodeAudio (*opened.reader, cancelling);
+            });
+        EXPECT_EQ (failure, cancelledMessage);
+        EXPECT_EQ (polls, c.cancelAtPoll);
+        EXPECT_EQ (opened.reader, nullptr);
+        EXPECT_LT (bytesTaken (opened), maxBytesTaken);
+    }
+}
+} // namespace
+} // namespace quorelle
