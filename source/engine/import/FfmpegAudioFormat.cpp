@@ -1,5 +1,7 @@
 #include "engine/import/FfmpegAudioFormat.h"
 
+#include "engine/import/FfmpegMetadataItems.h"
+
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -422,6 +424,11 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     };
     if (owned == nullptr)
         return nullptr;
+    if (! ffmpegMetadataWithinLimit (*owned))
+    {
+        giveBackStream();
+        return nullptr;
+    }
 
     juce::int64 totalFrames = 0;
     int rateHz = 0;

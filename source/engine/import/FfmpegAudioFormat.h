@@ -13,8 +13,11 @@ namespace quorelle
 // length is exactly what a read delivers; reads past the end are zero-filled,
 // and a stream that ends sooner all the same lowers the length to what it held.
 // A stream ends, too, where it goes on for about a second of packets without a
-// sample. Only the MP4, ADTS and ASF demuxers are allowed and no demuxer may open a
-// further file or URL named inside the data. Reading only.
+// sample. A file whose metadata items FFmpeg would take seconds to read into
+// its dictionaries is refused before FFmpeg is given it (see
+// FfmpegMetadataItems.h). Only the MP4, ADTS and ASF demuxers are allowed and
+// no demuxer may open a further file or URL named inside the data. Reading
+// only.
 class FfmpegAudioFormat final : public ReadOnlyAudioFormat
 {
 public:
