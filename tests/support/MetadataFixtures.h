@@ -1,9 +1,9 @@
 #pragma once
 
 // Metadata in the containers the import hands to FFmpeg and to JUCE, for the
-// tests, the benchmarks and the fuzz seeds: ID3v2 and APE tags around raw AAC
-// and descriptors added to a WMA header, in the numbers real files carry and
-// in the tens of thousands.
+// tests, the benchmarks and the fuzz seeds: ID3v2 and APE tags around raw AAC,
+// descriptors added to a WMA header, and chunks added to WAV and AIFF files,
+// in the numbers real files carry and in the tens of thousands.
 
 #include "support/SmfBuilder.h"
 
@@ -251,6 +251,71 @@ inline Bytes wmaWithDescriptors (const Bytes& wma, const std::vector<AsfDescript
     bytes.insert (bytes.end(), object.begin(), object.end());
     bytes.insert (bytes.end(), wma.begin() + 30, wma.end());
     return bytes;
+}
+
+// The WAV file with a chunk appended (the RIFF length covering it); the chunk
+// claims `claimedBytes` when that is given, its body's size otherwise.
+inline Bytes wavWithChunk (const Bytes& wav, const char* id, const Bytes& body, std::int64_t claimedBytes = -1)
+{
+    Bytes bytes = wav;
+    bytes.insert (bytes.end(), id, id + 4);
+    appendLittleEndian (bytes, static_cast<std::uint64_t> (claimedBytes >= 0 ? claimedBytes : body.size()), 4);
+    bytes.insert (bytes.end(), body.begin(), body.end());
+    if ((body.size() & 1) != 0)
+        bytes.push_back (0);
+    const auto riffLength = bytes.size() - 8;
+    for (int i = 0; i < 4; ++i)
+        bytes.at (4 + static_cast<std::size_t> (i)) = static_cast<std::uint8_t> (riffLength >> (8 * i));
+    return bytes;
+}
+
+// The AIFF file with `copies` of a chunk appended (the form's length covering
+// them).
+inline Bytes aiffWithChunks (const Bytes& aiff, const char* id, const Bytes& body, int copies)
+{
+    Bytes chunk (id, id + 4);
+    appendBigEndian (chunk, static_cast<std::uint32_t> (body.size()), 4);
+    chunk.insert (chunk.end(), body.begin(), body.end());
+    if ((body.size() & 1) != 0)
+        chunk.push_back (0);
+    Bytes bytes = aiff;
+    bytes.reserve (aiff.size() + chunk.size() * static_cast<std::size_t> (copies));
+    for (int i = 0; i < copies; ++i)
+        bytes.insert (bytes.end(), chunk.begin(), chunk.end());
+    const auto formLength = bytes.size() - 8;
+    for (int i = 0; i < 4; ++i)
+        bytes.at (4 + static_cast<std::size_t> (i)) = static_cast<std::uint8_t> (formLength >> (8 * (3 - i)));
+    return bytes;
+}
+
+// The body of an AIFF marker chunk of `count` markers with one-letter names.
+inline Bytes markerList (int count)
+{
+    Bytes list;
+    appendBigEndian (list, static_cast<std::uint32_t> (count), 2);
+    for (int i = 0; i < count; ++i)
+    {
+        appendBigEndian (list, static_cast<std::uint32_t> (i + 1), 2); // id
+        appendBigEndian (list, static_cast<std::uint32_t> (i), 4);     // position
+        list.insert (list.end(), { 1, 'm' });                          // a name as a padded Pascal string
+    }
+    return list;
+}
+
+// The body of a LIST chunk of an adtl list holding `count` labels.
+inline Bytes labelList (int count)
+{
+    Bytes list = bytesOf ("adtl");
+    list.reserve (4 + static_cast<std::size_t> (count) * 16);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto label = bytesOf ("labl");
+        list.insert (list.end(), label.begin(), label.end());
+        appendLittleEndian (list, 8, 4);
+        appendLittleEndian (list, static_cast<std::uint64_t> (i), 4);
+        list.insert (list.end(), { 'a', 'b', 'c', 0 });
+    }
+    return list;
 }
 
 } // namespace quorelle::test
