@@ -63,14 +63,6 @@ inline Bytes box (const char* type, const Bytes& payload)
     return out;
 }
 
-inline Bytes join (std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const auto& part : parts)
-        out.insert (out.end(), part.begin(), part.end());
-    return out;
-}
-
 inline Bytes numbers (std::initializer_list<std::uint32_t> values, int byteCount = 4)
 {
     Bytes out;
@@ -82,7 +74,7 @@ inline Bytes numbers (std::initializer_list<std::uint32_t> values, int byteCount
 // An MPEG-4 descriptor (tag, one-byte length, payload).
 inline Bytes descriptor (std::uint8_t tag, const Bytes& payload)
 {
-    return join ({ Bytes { tag, static_cast<std::uint8_t> (payload.size()) }, payload });
+    return joined ({ Bytes { tag, static_cast<std::uint8_t> (payload.size()) }, payload });
 }
 } // namespace detail
 
@@ -98,37 +90,41 @@ inline Bytes m4aWithOneByteFrames (std::uint32_t frames, std::uint32_t rateHz = 
     const Bytes audioConfig { static_cast<std::uint8_t> (0x10 | (rateIndex >> 1)),
                               static_cast<std::uint8_t> (((rateIndex & 1) << 7) | 0x08) };
     const auto decoderConfig =
-        descriptor (4, join ({ Bytes { 0x40, 0x15, 0, 0, 0 }, numbers ({ 0, 0 }), descriptor (5, audioConfig) }));
-    const auto esds = box ("esds", join ({ numbers ({ 0 }), descriptor (3, join ({ Bytes { 0, 1, 0 }, decoderConfig,
-                                                                                   descriptor (6, Bytes { 2 }) })) }));
-    const auto sampleEntry = box ("mp4a", join ({ Bytes (6, 0), numbers ({ 1 }, 2), Bytes (8, 0),
-                                                  numbers ({ 1, 16, 0, 0 }, 2), numbers ({ rateHz << 16 }), esds }));
+        descriptor (4, joined ({ Bytes { 0x40, 0x15, 0, 0, 0 }, numbers ({ 0, 0 }), descriptor (5, audioConfig) }));
+    const auto esds =
+        box ("esds",
+             joined ({ numbers ({ 0 }),
+                       descriptor (3, joined ({ Bytes { 0, 1, 0 }, decoderConfig, descriptor (6, Bytes { 2 }) })) }));
+    const auto sampleEntry = box ("mp4a", joined ({ Bytes (6, 0), numbers ({ 1 }, 2), Bytes (8, 0),
+                                                    numbers ({ 1, 16, 0, 0 }, 2), numbers ({ rateHz << 16 }), esds }));
     const auto matrix = numbers ({ 0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000 });
     const auto index = [&] (std::uint32_t firstFrameAt)
     {
-        const auto table =
-            box ("stbl",
-                 join ({ box ("stsd", join ({ numbers ({ 0, 1 }), sampleEntry })),
-                         box ("stts", numbers ({ 0, 1, frames, 1024 })), box ("stsc", numbers ({ 0, 1, 1, frames, 1 })),
-                         box ("stsz", numbers ({ 0, 1, frames })), box ("stco", numbers ({ 0, 1, firstFrameAt })) }));
-        const auto mediaInfo = box (
-            "minf",
-            join ({ box ("smhd", numbers ({ 0, 0 })),
-                    box ("dinf", box ("dref", join ({ numbers ({ 0, 1 }), box ("url ", numbers ({ 1 })) }))), table }));
-        const auto media = box (
-            "mdia",
-            join ({ box ("mdhd", join ({ numbers ({ 0, 0, 0, rateHz, frames * 1024u }), numbers ({ 0x55c4, 0 }, 2) })),
-                    box ("hdlr", join ({ numbers ({ 0, 0 }), Bytes { 's', 'o', 'u', 'n' }, Bytes (13, 0) })),
-                    mediaInfo }));
-        const auto track =
-            box ("trak", join ({ box ("tkhd", join ({ numbers ({ 7, 0, 0, 1, 0, 0, 0, 0 }),
-                                                      numbers ({ 0, 0, 0x100, 0 }, 2), matrix, numbers ({ 0, 0 }) })),
-                                 media }));
-        const auto movie =
-            box ("moov", join ({ box ("mvhd", join ({ numbers ({ 0, 0, 0, rateHz, 0, 0x10000 }), numbers ({ 0x100 }, 2),
-                                                      Bytes (10, 0), matrix, Bytes (24, 0), numbers ({ 2 }) })),
-                                 track }));
-        return join (
+        const auto table = box (
+            "stbl",
+            joined ({ box ("stsd", joined ({ numbers ({ 0, 1 }), sampleEntry })),
+                      box ("stts", numbers ({ 0, 1, frames, 1024 })), box ("stsc", numbers ({ 0, 1, 1, frames, 1 })),
+                      box ("stsz", numbers ({ 0, 1, frames })), box ("stco", numbers ({ 0, 1, firstFrameAt })) }));
+        const auto mediaInfo =
+            box ("minf",
+                 joined ({ box ("smhd", numbers ({ 0, 0 })),
+                           box ("dinf", box ("dref", joined ({ numbers ({ 0, 1 }), box ("url ", numbers ({ 1 })) }))),
+                           table }));
+        const auto media =
+            box ("mdia",
+                 joined ({ box ("mdhd",
+                                joined ({ numbers ({ 0, 0, 0, rateHz, frames * 1024u }), numbers ({ 0x55c4, 0 }, 2) })),
+                           box ("hdlr", joined ({ numbers ({ 0, 0 }), Bytes { 's', 'o', 'u', 'n' }, Bytes (13, 0) })),
+                           mediaInfo }));
+        const auto track = box (
+            "trak", joined ({ box ("tkhd", joined ({ numbers ({ 7, 0, 0, 1, 0, 0, 0, 0 }),
+                                                     numbers ({ 0, 0, 0x100, 0 }, 2), matrix, numbers ({ 0, 0 }) })),
+                              media }));
+        const auto movie = box (
+            "moov", joined ({ box ("mvhd", joined ({ numbers ({ 0, 0, 0, rateHz, 0, 0x10000 }), numbers ({ 0x100 }, 2),
+                                                     Bytes (10, 0), matrix, Bytes (24, 0), numbers ({ 2 }) })),
+                              track }));
+        return joined (
             { box ("ftyp", Bytes { 'M', '4', 'A', ' ', 0, 0, 0, 0, 'M', '4', 'A', ' ', 'i', 's', 'o', 'm' }), movie });
     };
     const auto headerBytes = static_cast<std::uint32_t> (index (0).size());

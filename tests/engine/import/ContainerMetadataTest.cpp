@@ -2,6 +2,7 @@
 #include "engine/import/FfmpegAudioFormat.h"
 #include "engine/import/MetadataItemCount.h"
 #include "support/AudioFixtures.h"
+#include "support/CountingStream.h"
 #include "support/FailureText.h"
 #include "support/MetadataFixtures.h"
 
@@ -15,35 +16,13 @@ namespace quorelle
 namespace
 {
 using test::Bytes;
+using test::CountingStream;
+using test::joined;
 
 Bytes committed (const char* name)
 {
     return test::readBytes (test::committedAudioFixture (name));
 }
-
-Bytes joined (std::initializer_list<Bytes> parts)
-{
-    Bytes bytes;
-    for (const auto& part : parts)
-        bytes.insert (bytes.end(), part.begin(), part.end());
-    return bytes;
-}
-
-// The bytes of a file, counting those a reader takes.
-class CountingStream final : public juce::MemoryInputStream
-{
-public:
-    explicit CountingStream (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes, false) {}
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
-        taken += std::max (got, 0);
-        return got;
-    }
-
-    juce::int64 taken = 0;
-};
 
 struct MetadataCase
 {

@@ -1,12 +1,12 @@
 #include "engine/import/AudioDecoding.h"
 #include "engine/import/FfmpegAudioFormat.h"
 #include "support/AudioFixtures.h"
+#include "support/CountingStream.h"
 #include "support/EmptyAacFrames.h"
 #include "support/FailureText.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -15,29 +15,13 @@ namespace quorelle
 namespace
 {
 using test::Bytes;
+using test::CountingStream;
 
 constexpr std::size_t craftedBytes = 10'000'000;
 // What the decoding may take of such a file: its index, the real frames, a
 // second of frames without samples and FFmpeg's read-ahead, against the
 // 10 MB that decoding every frame takes.
 constexpr juce::int64 maxBytesTaken = 1 << 20;
-
-// The bytes of a file, counting those a decoder takes (FFmpeg looks at the
-// end of a raw AAC file for tags, so how far it has read tells nothing).
-class CountingStream final : public juce::MemoryInputStream
-{
-public:
-    explicit CountingStream (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes, false) {}
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
-        taken += std::max (got, 0);
-        return got;
-    }
-
-    juce::int64 taken = 0;
-};
 
 const Bytes& tone()
 {
