@@ -3,12 +3,20 @@
 // claims more data than it holds; the same for AIFF (with a marker and a
 // comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
 // claim more frames than 32 bits hold; a FLAC without a length whose few dense
-// frames run past the limits; and the committed MP3 files of every
+// frames run past the limits; the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
-// one that once made JUCE's decoder write past its arrays.
+// one that once made JUCE's decoder write past its arrays; the committed raw
+// AAC, M4A and WMA files, raw AAC followed by frames of no samples and an M4A
+// of nothing else; those files with the tags real files carry and with
+// thousands of tag items (ID3v2 before, between and inside, an APE tag after,
+// ASF descriptors, a frame compressed to a thousandth of what it inflates to);
+// and WAV and AIFF files with many labels and markers, a label list claiming
+// more than the file holds, deeply nested XML and many category chunks.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
+#include "support/EmptyAacFrames.h"
+#include "support/MetadataFixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <ogg/ogg.h>
@@ -150,5 +158,41 @@ int main (int argc, char** argv)
         writeBytes (quorelle::test::Bytes (mp3.begin(), mp3.begin() + static_cast<std::ptrdiff_t> (mp3.size() / 2)));
     }
     writeBytes (quorelle::test::readBytes (quorelle::test::committedAudioFixture ("damaged-intensity-stereo.mp3")));
+
+    namespace test = quorelle::test;
+    const auto aac = test::readBytes (test::committedAudioFixture ("tone.aac"));
+    const auto wma = test::readBytes (test::committedAudioFixture ("tone.wma"));
+    writeBytes (aac);
+    writeBytes (wma);
+    writeBytes (test::readBytes (test::committedAudioFixture ("tone.m4a")));
+    constexpr std::size_t emptyFrameBytes = 64 * 1024;
+    writeBytes (test::adtsWithEmptyFramesAfter (aac, aac.size() + emptyFrameBytes));
+    writeBytes (test::m4aWithOneByteFrames (15000));
+
+    constexpr int manyItems = 2000;
+    const auto ordinaryTag = test::id3v2Tag (test::ordinaryId3v2Frames(), 2048);
+    const auto manyTexts = test::id3v2Tag (test::userTextFrames (manyItems));
+    writeBytes (test::joined ({ ordinaryTag, aac, test::apeTag (12) }));
+    writeBytes (test::joined ({ manyTexts, aac }));
+    writeBytes (test::adtsWithTagBetweenFrames (aac, manyTexts));
+    writeBytes (test::joined ({ aac, test::apeTag (manyItems) }));
+    writeBytes (test::joined ({ test::id3v2Tag ({ test::compressedTextFrame (8 << 20) }), aac }));
+    writeBytes (test::wmaWithDescriptors (wma, test::ordinaryAsfDescriptors()));
+    writeBytes (test::wmaWithDescriptors (wma, test::distinctAsfDescriptors (manyItems)));
+    writeBytes (test::wmaWithDescriptors (wma, { { "ID3", manyTexts } }, true));
+
+    const auto pcm = test::sine (440.0, 0.05, 8000.0, 0.25f);
+    const auto wav = test::wavBytes (pcm);
+    const auto plainAiff = test::aiffBytes (pcm);
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (3)));
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (5000)));
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (1), 1000)); // claims more than there is
+    writeBytes (test::wavWithChunk (wav, "iXML", test::Bytes (3000, '<')));
+    test::Bytes nestedXml;
+    for (int i = 0; i < 1000; ++i)
+        nestedXml.insert (nestedXml.end(), { '<', 'a', '>' });
+    writeBytes (test::wavWithChunk (wav, "iXML", nestedXml));
+    writeBytes (test::aiffWithChunks (plainAiff, "MARK", test::markerList (200), 20));
+    writeBytes (test::aiffWithChunks (plainAiff, "cate", test::Bytes(), 5000));
     return 0;
 }
