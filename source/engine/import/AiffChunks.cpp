@@ -120,20 +120,7 @@ std::optional<AiffChunk> AiffChunkWalk::next()
 
 ChunkHidingStream* createAiffInputStream (const juce::MemoryBlock& bytes)
 {
-    const ByteView view (bytes.getData(), bytes.getSize());
-    return new ChunkHidingStream (
-        bytes,
-        [view]
-        {
-            return [view, walk = AiffChunkWalk (view)]() mutable -> std::optional<ChunkHidingStream::Chunk>
-            {
-                const auto chunk = walk.next();
-                if (! chunk)
-                    return std::nullopt;
-                return ChunkHidingStream::Chunk { chunk->position, hiddenFromTheReader (view, *chunk) };
-            };
-        },
-        "CATE");
+    return streamHidingChunks<AiffChunkWalk> (bytes, hiddenFromTheReader, "CATE");
 }
 
 } // namespace quorelle

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/import/ChunkBytes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -14,9 +16,10 @@ namespace quorelle
 // name of one it skips, while the reader opens or for good. Where the chunks
 // start and end stays as it was, so the reader walks the same chunks. Once it
 // has opened (`readerHasOpened`), its reads of the samples get the bytes as
-// they are but for the chunks hidden for good. The renaming follows the reader's walk over the chunk headers as its
-// reads go, so it keeps nothing per chunk, and a read costs what the headers it covers cost: a file of a million chunks
-// is read in time linear in its size.
+// they are but for the chunks hidden for good. The renaming follows the
+// reader's walk over the chunk headers as its reads go, so it keeps nothing per
+// chunk, and a read costs what the headers it covers cost: a file of a million
+// chunks is read in time linear in its size.
 class ChunkHidingStream final : public juce::MemoryInputStream
 {
 public:
@@ -60,5 +63,27 @@ private:
     std::int64_t floor = 0;
     bool hiding = true;
 };
+
+// The stream of a file whose chunks `ChunkWalk` (constructed from the bytes,
+// its `next()` giving each chunk's position) walks as the reader does, hiding
+// under `skippedName` those for which `hiddenOf (bytes, chunk)` says so.
+template <typename ChunkWalk, typename HiddenOf>
+ChunkHidingStream* streamHidingChunks (const juce::MemoryBlock& bytes, HiddenOf hiddenOf, const char* skippedName)
+{
+    const ByteView view (bytes.getData(), bytes.getSize());
+    return new ChunkHidingStream (
+        bytes,
+        [view, hiddenOf]
+        {
+            return [view, hiddenOf, walk = ChunkWalk (view)]() mutable -> std::optional<ChunkHidingStream::Chunk>
+            {
+                const auto chunk = walk.next();
+                if (! chunk)
+                    return std::nullopt;
+                return ChunkHidingStream::Chunk { chunk->position, hiddenOf (view, *chunk) };
+            };
+        },
+        skippedName);
+}
 
 } // namespace quorelle

@@ -13,12 +13,15 @@ constexpr std::int64_t chunkHeaderBytes = 8;
 constexpr std::int64_t riffHeaderBytes = 12;
 constexpr std::uint32_t minDs64Bytes = 28;
 
-bool isMetadataChunk (const ByteView& view, const WavChunk& chunk)
+// Every chunk of metadata the reader parses, while it opens (an empty one
+// holds nothing to parse).
+ChunkHidingStream::Hidden hiddenFromTheReader (const ByteView& view, const WavChunk& chunk)
 {
-    for (const auto* name : { "LIST", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "acid", "Trkn" })
-        if (view.tagAt (chunk.position, name))
-            return true;
-    return false;
+    if (chunk.length > 0)
+        for (const auto* name : { "LIST", "bext", "smpl", "inst", "INST", "cue ", "axml", "iXML", "acid", "Trkn" })
+            if (view.tagAt (chunk.position, name))
+                return ChunkHidingStream::Hidden::whileOpening;
+    return ChunkHidingStream::Hidden::no;
 }
 
 // Calls `visit` for every chunk header the reader would read; false when the
@@ -107,22 +110,7 @@ bool wavMetadataChunksFit (const void* bytes, std::size_t size)
 
 ChunkHidingStream* createWavInputStream (const juce::MemoryBlock& bytes)
 {
-    const ByteView view (bytes.getData(), bytes.getSize());
-    return new ChunkHidingStream (
-        bytes,
-        [view]
-        {
-            return [view, walk = WavChunkWalk (view)]() mutable -> std::optional<ChunkHidingStream::Chunk>
-            {
-                const auto chunk = walk.next();
-                if (! chunk)
-                    return std::nullopt;
-                const auto hidden = chunk->length > 0 && isMetadataChunk (view, *chunk);
-                return ChunkHidingStream::Chunk { chunk->position, hidden ? ChunkHidingStream::Hidden::whileOpening
-                                                                          : ChunkHidingStream::Hidden::no };
-            };
-        },
-        "JUNK");
+    return streamHidingChunks<WavChunkWalk> (bytes, hiddenFromTheReader, "JUNK");
 }
 
 } // namespace quorelle
