@@ -7,15 +7,23 @@
 // libvorbis for a huge codebook, many large ones, large lookup tables or many
 // residue maps, a chain of thousands of links and one of many links each of a
 // large setup, and a chain whose second link has fewer channels than its
-// first; and the committed MP3 files of every
+// first; the committed MP3 files of every
 // MPEG version, with and without an Info header, cut short, and the damaged
-// one that once made JUCE's decoder write past its arrays; the committed
-// M4A, and MP4 files whose tables, edits, fragments or metadata make FFmpeg
-// build more than the limits allow, beside their real counterparts.
+// one that once made JUCE's decoder write past its arrays; the committed raw
+// AAC, M4A and WMA files, raw AAC followed by frames of no samples and an M4A
+// of nothing else; those files with the tags real files carry and with
+// thousands of tag items (ID3v2 before, between and inside, an APE tag after,
+// ASF descriptors, a frame compressed to a thousandth of what it inflates to);
+// MP4 files whose tables, edits, fragments or metadata make FFmpeg build more
+// than the limits allow, beside their real counterparts; and WAV and AIFF
+// files with many labels and markers, a label list claiming more than the
+// file holds, deeply nested XML and many category chunks.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
 #include "support/CraftedVorbis.h"
+#include "support/EmptyAacFrames.h"
+#include "support/MetadataFixtures.h"
 #include "support/Mp4Fixtures.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -187,5 +195,40 @@ int main (int argc, char** argv)
     writeBytes (test::toneWithFreeformItems (1001));
     writeBytes (test::toneWithMetadataKeys (1001));
     writeBytes (test::toneWithCompressedMovie());
+
+    const auto aac = test::readBytes (test::committedAudioFixture ("tone.aac"));
+    const auto wma = test::readBytes (test::committedAudioFixture ("tone.wma"));
+    writeBytes (aac);
+    writeBytes (wma);
+    writeBytes (test::readBytes (test::committedAudioFixture ("tone.m4a")));
+    constexpr std::size_t emptyFrameBytes = 64 * 1024;
+    writeBytes (test::adtsWithEmptyFramesAfter (aac, aac.size() + emptyFrameBytes));
+    writeBytes (test::m4aWithOneByteFrames (15000));
+
+    constexpr int manyItems = 2000;
+    const auto ordinaryTag = test::id3v2Tag (test::ordinaryId3v2Frames(), 2048);
+    const auto manyTexts = test::id3v2Tag (test::userTextFrames (manyItems));
+    writeBytes (test::joined ({ ordinaryTag, aac, test::apeTag (12) }));
+    writeBytes (test::joined ({ manyTexts, aac }));
+    writeBytes (test::adtsWithTagBetweenFrames (aac, manyTexts));
+    writeBytes (test::joined ({ aac, test::apeTag (manyItems) }));
+    writeBytes (test::joined ({ test::id3v2Tag ({ test::compressedTextFrame (8 << 20) }), aac }));
+    writeBytes (test::wmaWithDescriptors (wma, test::ordinaryAsfDescriptors()));
+    writeBytes (test::wmaWithDescriptors (wma, test::distinctAsfDescriptors (manyItems)));
+    writeBytes (test::wmaWithDescriptors (wma, { { "ID3", manyTexts } }, true));
+
+    const auto pcm = test::sine (440.0, 0.05, 8000.0, 0.25f);
+    const auto wav = test::wavBytes (pcm);
+    const auto plainAiff = test::aiffBytes (pcm);
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (3)));
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (5000)));
+    writeBytes (test::wavWithChunk (wav, "LIST", test::labelList (1), 1000)); // claims more than there is
+    writeBytes (test::wavWithChunk (wav, "iXML", test::Bytes (3000, '<')));
+    test::Bytes nestedXml;
+    for (int i = 0; i < 1000; ++i)
+        nestedXml.insert (nestedXml.end(), { '<', 'a', '>' });
+    writeBytes (test::wavWithChunk (wav, "iXML", nestedXml));
+    writeBytes (test::aiffWithChunks (plainAiff, "MARK", test::markerList (200), 20));
+    writeBytes (test::aiffWithChunks (plainAiff, "cate", test::Bytes(), 5000));
     return 0;
 }

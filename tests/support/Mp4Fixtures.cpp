@@ -108,14 +108,6 @@ Bytes textData (const std::string& value)
 }
 } // namespace
 
-Bytes joined (std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const auto& part : parts)
-        all.insert (all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes bigEndianBytes (std::uint64_t value, int count)
 {
     Bytes bytes (static_cast<std::size_t> (count));

@@ -15,7 +15,6 @@
 namespace quorelle::test
 {
 
-Bytes joined (std::initializer_list<Bytes> parts);
 Bytes bigEndianBytes (std::uint64_t value, int count);
 Bytes mp4Box (const char* type, const Bytes& payload);
 Bytes mp4FullBox (const char* type, int version, std::uint32_t flags, const Bytes& payload);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,15 @@ namespace quorelle::test
 {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The parts one after another.
+inline Bytes joined (std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& part : parts)
+        out.insert (out.end(), part.begin(), part.end());
+    return out;
+}
 
 inline void appendVariableLength (Bytes& out, std::uint32_t value)
 {

@@ -17,61 +17,28 @@ constexpr std::uint64_t countFieldBytes = 2;
 // comment (time stamp, marker id, an empty text's count) are 8 bytes each.
 constexpr std::uint64_t minEntryBytes = 8;
 
-struct Chunk
-{
-    std::int64_t position; // of its header
-    std::uint64_t length;  // as claimed
-};
-
-// The bytes of an AIFF file with the chunks at the given positions renamed: the
-// reader skips a chunk whose name it does not know.
-class RenamedChunksInputStream final : public juce::MemoryInputStream
-{
-public:
-    RenamedChunksInputStream (const juce::MemoryBlock& bytes, std::vector<std::int64_t> chunkPositions)
-        : juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false), positions (std::move (chunkPositions))
-    {
-    }
-
-    int read (void* destination, int maxBytes) override
-    {
-        const auto start = getPosition();
-        const auto got = juce::MemoryInputStream::read (destination, maxBytes);
-        for (const auto chunk : positions)
-            for (int i = 0; i < 4; ++i)
-                if (chunk + i >= start && chunk + i < start + got)
-                    static_cast<char*> (destination)[chunk + i - start] = unknownName[i];
-        return got;
-    }
-
-private:
-    static constexpr char unknownName[] = "CATE";
-    std::vector<std::int64_t> positions;
-};
-
 // Calls `visit` for every chunk header the reader would read; false when the
 // bytes are no AIFF file.
-bool walkChunks (const ByteView& view, const std::function<void (const Chunk&)>& visit)
+bool walkChunks (const ByteView& view, const std::function<void (const AiffChunk&)>& visit)
 {
-    if (! view.has (0, formHeaderBytes) || ! view.tagAt (0, "FORM") ||
-        ! (view.tagAt (8, "AIFF") || view.tagAt (8, "AIFC")))
+    AiffChunkWalk walk (view);
+    if (! walk.isAiff())
         return false;
-
-    // The reader takes the form's length as a signed 32-bit number.
-    const auto formLength = static_cast<std::int32_t> (static_cast<std::uint32_t> (view.bigEndian (4, 4)));
-    const auto end = chunkHeaderBytes + static_cast<std::int64_t> (formLength);
-    std::int64_t position = formHeaderBytes;
-    while (position < end && view.has (position, chunkHeaderBytes))
-    {
-        const Chunk chunk { position, view.bigEndian (position + 4, 4) };
-        visit (chunk);
-        // Lengths come from the file: one past its end finishes the walk.
-        if (chunk.length > view.length())
-            break;
-        const auto chunkEnd = position + chunkHeaderBytes + static_cast<std::int64_t> (chunk.length);
-        position = chunkEnd + (chunkEnd & 1);
-    }
+    while (const auto chunk = walk.next())
+        visit (*chunk);
     return true;
+}
+
+ChunkHidingStream::Hidden hiddenFromTheReader (const ByteView& view, const AiffChunk& chunk)
+{
+    // The reader walks a category chunk in steps that can read up to two
+    // bytes past its end: hidden for good.
+    if (view.tagAt (chunk.position, "cate"))
+        return ChunkHidingStream::Hidden::always;
+    for (const auto* name : { "MARK", "COMT", "INST", "basc" })
+        if (view.tagAt (chunk.position, name))
+            return ChunkHidingStream::Hidden::whileOpening;
+    return ChunkHidingStream::Hidden::no;
 }
 } // namespace
 
@@ -80,7 +47,7 @@ std::optional<std::int64_t> aiffDataStart (const void* bytes, std::size_t size)
     const ByteView view (bytes, size);
     std::optional<std::int64_t> start;
     walkChunks (view,
-                [&view, &start] (const Chunk& chunk)
+                [&view, &start] (const AiffChunk& chunk)
                 {
                     const auto body = chunk.position + chunkHeaderBytes;
                     if (! view.tagAt (chunk.position, "SSND"))
@@ -103,7 +70,7 @@ bool aiffMetadataChunksFit (const void* bytes, std::size_t size)
     const ByteView view (bytes, size);
     bool fit = true;
     walkChunks (view,
-                [&view, &fit] (const Chunk& chunk)
+                [&view, &fit] (const AiffChunk& chunk)
                 {
                     const auto counted = view.tagAt (chunk.position, "MARK") || view.tagAt (chunk.position, "COMT");
                     const auto read =
@@ -121,25 +88,39 @@ bool aiffMetadataChunksFit (const void* bytes, std::size_t size)
     return fit;
 }
 
-std::vector<std::int64_t> aiffCategoryChunks (const void* bytes, std::size_t size)
+AiffChunkWalk::AiffChunkWalk (const ByteView& bytes) : view (bytes)
 {
-    const ByteView view (bytes, size);
-    std::vector<std::int64_t> positions;
-    walkChunks (view,
-                [&view, &positions] (const Chunk& chunk)
-                {
-                    if (view.tagAt (chunk.position, "cate"))
-                        positions.push_back (chunk.position);
-                });
-    return positions;
+    if (! view.has (0, formHeaderBytes) || ! view.tagAt (0, "FORM") ||
+        ! (view.tagAt (8, "AIFF") || view.tagAt (8, "AIFC")))
+        return;
+    // The reader takes the form's length as a signed 32-bit number.
+    const auto formLength = static_cast<std::int32_t> (static_cast<std::uint32_t> (view.bigEndian (4, 4)));
+    end = chunkHeaderBytes + static_cast<std::int64_t> (formLength);
+    position = formHeaderBytes;
+    aiff = true;
 }
 
-juce::InputStream* createAiffInputStream (const juce::MemoryBlock& bytes)
+std::optional<AiffChunk> AiffChunkWalk::next()
 {
-    auto categories = aiffCategoryChunks (bytes.getData(), bytes.getSize());
-    if (categories.empty())
-        return new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
-    return new RenamedChunksInputStream (bytes, std::move (categories));
+    if (! aiff || finished || position >= end || ! view.has (position, chunkHeaderBytes))
+        return std::nullopt;
+    const AiffChunk chunk { position, view.bigEndian (position + 4, 4) };
+    // Lengths come from the file: one past its end finishes the walk.
+    if (chunk.length > view.length())
+    {
+        finished = true;
+    }
+    else
+    {
+        const auto chunkEnd = position + chunkHeaderBytes + static_cast<std::int64_t> (chunk.length);
+        position = chunkEnd + (chunkEnd & 1);
+    }
+    return chunk;
+}
+
+ChunkHidingStream* createAiffInputStream (const juce::MemoryBlock& bytes)
+{
+    return streamHidingChunks<AiffChunkWalk> (bytes, hiddenFromTheReader, "CATE");
 }
 
 } // namespace quorelle

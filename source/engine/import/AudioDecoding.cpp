@@ -203,11 +203,14 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
             continue;
         if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
-        auto* stream = isAiff ? createAiffInputStream (bytes)
-                              : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
+        auto* hiding = isWav ? createWavInputStream (bytes) : isAiff ? createAiffInputStream (bytes) : nullptr;
+        auto* stream =
+            hiding != nullptr ? hiding : new juce::MemoryInputStream (bytes.getData(), bytes.getSize(), false);
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream, true));
         if (reader == nullptr)
             continue;
+        if (hiding != nullptr)
+            hiding->readerHasOpened(); // the reader owns it now
         if (isWav)
             trimWavToFramesPresent (*reader, bytes);
         if (isAiff)

@@ -39,8 +39,9 @@ struct DecodedAudio
 };
 
 // The reader for the file's bytes: the first registered format that claims the
-// file's extension and opens the bytes. A WAV or AIFF reader's length is cut to
-// the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
+// file's extension and opens the bytes. A WAV or AIFF reader opens without
+// seeing the metadata chunks, which the import does not use, and its length
+// is cut to the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
 // length while it reads when the data ends sooner than its header claims, and
 // takes the claim in full where JUCE's reader keeps only 32 bits of it. An MP3
 // reader's length is its Info header's frame count in the frames its MP3

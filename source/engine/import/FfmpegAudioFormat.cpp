@@ -1,5 +1,6 @@
 #include "engine/import/FfmpegAudioFormat.h"
 
+#include "engine/import/FfmpegMetadataItems.h"
 #include "engine/import/Mp4IndexBounds.h"
 
 extern "C"
@@ -13,6 +14,7 @@ extern "C"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -23,7 +25,15 @@ namespace
 {
 constexpr int ioBufferBytes = 1 << 16;
 constexpr int maxConsecutiveDecodeErrors = 64;
-constexpr int framesPerCancelPoll = 16;
+constexpr int packetsPerCancelPoll = 16;
+// A stream that goes on for about a second without a sample has ended: no
+// encoder's delay takes more than a few packets, while packets of a few bytes
+// that decode to nothing would otherwise keep the decoder busy to the end of
+// the file. A second's worth of AAC's 1024-sample frames at the stream's rate
+// (at most the highest rate the analysis takes), and never fewer than these.
+constexpr int minPacketsWithoutSamples = 16;
+constexpr double samplesPerCountedPacket = 1024.0;
+constexpr double maxCountedRateHz = 192000.0;
 
 // MP4 family (m4a, mp4), raw ADTS AAC and ASF (wma, wmv, asf, wm). Nothing else
 // may claim the bytes: some demuxers follow playlists or references to other
@@ -69,12 +79,20 @@ int refuseToOpen (AVFormatContext*, AVIOContext**, const char*, int, AVDictionar
     return AVERROR (EPERM);
 }
 
+int packetsWithoutSamplesAllowed (int rateHz)
+{
+    const auto perSecond =
+        std::ceil (std::min (static_cast<double> (rateHz), maxCountedRateHz) / samplesPerCountedPacket);
+    return std::max (minPacketsWithoutSamples, static_cast<int> (perSecond));
+}
+
 // One pass of decoding from the start of the stream: demuxer, decoder and a
-// converter to planar float at the stream's own rate (no resampling).
+// converter to planar float at the stream's own rate (no resampling). The
+// cancellation is polled as the packets are read.
 class Decoder
 {
 public:
-    explicit Decoder (juce::InputStream& input)
+    Decoder (juce::InputStream& input, const CancelTest& isCancelled) : cancelTest (isCancelled)
     {
         if (! input.setPosition (0))
             return;
@@ -115,6 +133,7 @@ public:
         context->thread_count = 1;
         if (avcodec_open2 (context, codec, nullptr) < 0)
             return;
+        maxPacketsWithoutSamples = packetsWithoutSamplesAllowed (context->sample_rate);
 
         packet = av_packet_alloc();
         frame = av_frame_alloc();
@@ -146,10 +165,13 @@ public:
     // frames; 0 at the end of the stream, -1 when the stream changes its rate,
     // layout or sample format midway (which the reader does not follow).
     // Undecodable packets are skipped, as players do; a run of failures that
-    // never yields audio ends the stream, so a damaged file cannot spin forever.
+    // never yields audio ends the stream, so a damaged file cannot spin forever,
+    // and so does a run of packets that decode to no samples. Both passes over
+    // a file meet the same packets, so they end at the same sample. Throws
+    // "Cancelled" when the cancellation holds at one of its polls.
     int decodeNextFrame()
     {
-        if (! open)
+        if (! open || ended)
             return 0;
 
         for (int errors = 0; errors < maxConsecutiveDecodeErrors;)
@@ -159,6 +181,8 @@ public:
             {
                 const auto frames = convert();
                 av_frame_unref (frame);
+                if (frames > 0)
+                    packetsWithoutSamples = 0;
                 if (frames != 0)
                     return frames;
                 continue;
@@ -173,6 +197,13 @@ public:
             if (draining)
                 return 0;
 
+            if (packetsRead++ % packetsPerCancelPoll == 0)
+                throwIfCancelled (cancelTest);
+            if (++packetsWithoutSamples > maxPacketsWithoutSamples)
+            {
+                ended = true;
+                return 0;
+            }
             if (av_read_frame (format, packet) < 0)
             {
                 avcodec_send_packet (context, nullptr);
@@ -244,11 +275,16 @@ private:
     AVFrame* frame = nullptr;
     SwrContext* converter = nullptr;
     AVChannelLayout layout {};
+    const CancelTest& cancelTest;
     int streamIndex = -1;
     int rate = 0;
     int sampleFormat = -1;
+    int maxPacketsWithoutSamples = minPacketsWithoutSamples;
+    int packetsWithoutSamples = 0;
+    std::uint64_t packetsRead = 0;
     bool open = false;
     bool draining = false;
+    bool ended = false;
     std::vector<std::vector<float>> planes;
 };
 
@@ -256,8 +292,8 @@ class FfmpegReader final : public juce::AudioFormatReader
 {
 public:
     FfmpegReader (juce::InputStream* stream, const juce::String& nameOfFormat, int rateHz, int channelCount,
-                  juce::int64 totalFrames)
-        : juce::AudioFormatReader (stream, nameOfFormat)
+                  juce::int64 totalFrames, CancelTest isCancelled)
+        : juce::AudioFormatReader (stream, nameOfFormat), cancelTest (std::move (isCancelled))
     {
         sampleRate = rateHz;
         bitsPerSample = 32;
@@ -280,7 +316,7 @@ public:
         if (decoder == nullptr || startSampleInFile < position)
         {
             decoder.reset();
-            decoder = std::make_unique<Decoder> (*input);
+            decoder = std::make_unique<Decoder> (*input, cancelTest);
             position = 0;
             available = 0;
             cursor = 0;
@@ -359,6 +395,7 @@ private:
         position += frames;
     }
 
+    CancelTest cancelTest;
     std::unique_ptr<Decoder> decoder;
     juce::int64 position = 0;
     int available = 0;
@@ -388,6 +425,11 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     };
     if (owned == nullptr)
         return nullptr;
+    if (! ffmpegMetadataWithinLimit (*owned))
+    {
+        giveBackStream();
+        return nullptr;
+    }
 
     juce::int64 totalFrames = 0;
     int rateHz = 0;
@@ -395,11 +437,9 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     try
     {
         requireMp4IndexWithinBounds (*owned, cancelTest); // before FFmpeg sizes anything from the boxes
-        Decoder counter (*owned);
-        for (int calls = 0;; ++calls)
+        Decoder counter (*owned, cancelTest);
+        for (;;)
         {
-            if (calls % framesPerCancelPoll == 0)
-                throwIfCancelled (cancelTest);
             const auto frames = counter.decodeNextFrame();
             if (frames < 0)
             {
@@ -426,7 +466,7 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
         giveBackStream();
         return nullptr;
     }
-    return new FfmpegReader (owned.release(), getFormatName(), rateHz, channelCount, totalFrames);
+    return new FfmpegReader (owned.release(), getFormatName(), rateHz, channelCount, totalFrames, cancelTest);
 }
 
 } // namespace quorelle
