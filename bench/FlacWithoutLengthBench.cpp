@@ -1,9 +1,12 @@
 // FLAC files whose stream info gives no length, as streamed encoders leave it.
 // Refusing a dense one: frames of 65535 samples on eight channels in at most 28
 // bytes each, at 192 kHz, which run days past the limits (the argument is the
-// file's size in KiB). And decoding a real render of 30 s without its length
-// beside the same file with it: what counting such a file costs one that
-// imports.
+// file's size in KiB). Refusing damaged ones that skim as little: the same
+// frames with every checksum one bit off (the decoder decodes and drops each),
+// and with the last 100 good; and small frames whose numbers skip 50 blocks
+// each, which the decoder fills with silence. And decoding a real render of
+// 30 s without its length beside the same file with it: what counting such a
+// file costs one that imports.
 
 #include "engine/import/AudioDecoding.h"
 #include "support/AudioFixtures.h"
@@ -22,11 +25,9 @@ juce::MemoryBlock blockOf (const Bytes& bytes)
 
 const juce::File flacFile ("/nowhere/a.flac");
 
-void refuseDenseFlacWithoutLength (benchmark::State& state)
+// Each iteration decodes the file, which the limits must refuse.
+void refuseEachTime (benchmark::State& state, const juce::MemoryBlock& block)
 {
-    constexpr std::int64_t bytesPerFrame = 28;
-    const auto frames = state.range (0) * 1024 / bytesPerFrame;
-    const auto block = blockOf (quorelle::test::denseFlac (192000, frames * quorelle::test::denseFlacFrameSamples));
     for (auto _ : state)
     {
         const auto failure = quorelle::test::failureText ([&] { quorelle::decodeAudio (flacFile, block, {}); });
@@ -35,7 +36,46 @@ void refuseDenseFlacWithoutLength (benchmark::State& state)
     }
     state.counters["file_KiB"] = static_cast<double> (block.getSize()) / 1024.0;
 }
+
+void refuseDenseFlacWithoutLength (benchmark::State& state)
+{
+    constexpr std::int64_t bytesPerFrame = 28;
+    const auto frames = state.range (0) * 1024 / bytesPerFrame;
+    const auto block = blockOf (quorelle::test::denseFlac (192000, frames * quorelle::test::denseFlacFrameSamples));
+    refuseEachTime (state, block);
+}
 BENCHMARK (refuseDenseFlacWithoutLength)->Arg (272)->Arg (3400)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// Argument 0: the file's size in KiB; argument 1: the good frames at its end.
+void refuseFlacWithFailingChecksums (benchmark::State& state)
+{
+    constexpr std::int64_t bytesPerFrame = 28;
+    const auto frames = state.range (0) * 1024 / bytesPerFrame;
+    const auto layout = quorelle::test::DenseFlacFrames::failing (frames - state.range (1));
+    const auto block =
+        blockOf (quorelle::test::denseFlac (192000, frames * quorelle::test::denseFlacFrameSamples, layout));
+    refuseEachTime (state, block);
+}
+BENCHMARK (refuseFlacWithFailingChecksums)
+    ->Args ({ 272, 0 })
+    ->Args ({ 272, 100 })
+    ->Args ({ 2200, 0 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Argument 0: frame numbers at 192 kHz, frames of 4096 (12000 of them: 256 s
+// in the frames, 13056 s decoded); 1: sample numbers at 8 kHz, frames of 256
+// (10000: 320 s, 16320 s decoded).
+void refuseFlacWithGaps (benchmark::State& state)
+{
+    const auto bySamples = state.range (0) == 1;
+    const auto layout = quorelle::test::DenseFlacFrames::skipping (bySamples ? 256 : 4096, 51, bySamples);
+    const auto rate = bySamples ? 8000u : 192000u;
+    const auto frames = bySamples ? 10000 : 12000;
+    const auto block = blockOf (quorelle::test::denseFlac (rate, frames * layout.blockSize, layout));
+    refuseEachTime (state, block);
+}
+BENCHMARK (refuseFlacWithGaps)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 // Argument 0: the file as written; 1: without its length.
 void decodeThirtySecondFlac (benchmark::State& state)
