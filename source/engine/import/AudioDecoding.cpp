@@ -98,23 +98,48 @@ void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
         reader.takeLengthAsEstimate (reader.lengthInSamples / juceFramesPerMp3Frame * framesPerMpegFrame);
 }
 
+// A frame whose checksum fails costs libFLAC's decoder the decoding of its
+// samples before it drops them, and the decoder goes on through such frames
+// without giving a sample. As many as would hold the longest audio the limits
+// allow at their highest rate and channel count, each taken at the most a
+// frame holds (65536 samples on 8 channels, since its own size is not told),
+// is as much decoding again as the longest file the limits let through.
+constexpr juce::int64 largestFlacFrameSampleValues = 65536 * 8;
+constexpr juce::int64 maxDroppedFlacFrames =
+    static_cast<juce::int64> (maxAudioSeconds * maxAudioRateHz * maxAudioChannels) / largestFlacFrameSampleValues;
+
 // JUCE's FLAC reader decodes a stream whose stream info gives no length it
 // keeps (the low 32 bits of the count are 0) whole while it opens, to count
-// it, before any limit applies: a few bytes a frame can hold hours of audio.
-// The limits see the rate first, and then the frames skimmed, not decoded,
-// as far as just past 360 s. The skim counts no more than that reader's
-// decoding (frames no encoder writes aside), so what it refuses the limits
-// would have refused after the reader's count; a stream within them goes on
-// to that reader as it is.
+// it, before any limit applies: a few bytes a frame can hold hours of audio,
+// or of frames whose checksums fail, which the decoder decodes and drops, or
+// of silence the decoder fills in where the frame numbers skip ahead. The
+// limits see the rate first, and then the samples that decoding gives, counted
+// the way it gives them, as far as just past 360 s: what that count refuses,
+// the limits would have refused after the reader's. A stream whose frames the
+// decoder drops by the thousand is refused as well, whatever the rest gives,
+// since the reader's count would decode them all. A stream within both goes
+// on to that reader as it is, whose count then decodes no more than this one.
+//
+// That count decodes as much as 360 s of the stream's audio, which is what any
+// file the limits let through costs its import. Where its first bytes already
+// hold more than that in frames that check, skimming them, not decoding, says
+// so quicker: the decoding gives each of those frames (and more where the
+// numbers skip ahead). Past its first bytes the skim would read on through a
+// stream of small frames to its end, for no more than the decoding tells.
+constexpr std::size_t flacSkimBytes = 1 << 16;
+
 void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
 {
-    FlacFrameCount count (bytes, isCancelled);
-    if (static_cast<std::uint32_t> (count.claimedFrames()) != 0 || count.sampleRate() == 0)
+    FlacFrameCount skim (bytes, isCancelled);
+    if (static_cast<std::uint32_t> (skim.claimedFrames()) != 0 || skim.sampleRate() == 0)
         return;
-    const auto rate = static_cast<double> (count.sampleRate());
+    const auto rate = static_cast<double> (skim.sampleRate());
     require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
     const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
-    require (count.skimUpTo (maxFrames + 1) <= maxFrames, audioLimitsMessage);
+    require (skim.skimUpTo (maxFrames + 1, flacSkimBytes) <= maxFrames, audioLimitsMessage);
+    FlacFrameCount decoding (bytes, isCancelled);
+    const auto given = decoding.countUpTo (maxFrames + 1, maxDroppedFlacFrames);
+    require (given <= maxFrames && decoding.droppedFrames() <= maxDroppedFlacFrames, audioLimitsMessage);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,

@@ -48,7 +48,10 @@ struct DecodedAudio
 // Null when no format reads the file. `isCancelled` is polled while a reader
 // decodes to open the file. A FLAC whose stream info gives no length is
 // refused with the limits' message before its reader counts it, when its rate
-// is outside them or its frames run past 360 s.
+// is outside them, when the samples its decoder gives (silence for damage and
+// gaps included) run past 360 s, or when its decoder drops over a thousand
+// frames whose checksums fail (decoding them costs as much as the longest
+// audio the limits allow).
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
                                                             const CancelTest& isCancelled = {});
