@@ -240,6 +240,11 @@ Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
     return encode (format, pcm, bitsPerSample);
 }
 
+juce::MemoryBlock blockOf (const Bytes& bytes)
+{
+    return { bytes.data(), bytes.size() };
+}
+
 std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                     const juce::MemoryBlock& bytes)
 {
@@ -383,16 +388,22 @@ void appendFlacNumber (Bytes& out, std::uint64_t number)
         out.push_back (static_cast<std::uint8_t> (0x80u | ((number >> (6 * i)) & 0x3fu)));
 }
 
+// The bytes of a coded frame (or sample) number, as its first byte tells.
+std::size_t flacNumberBytes (std::uint8_t lead)
+{
+    std::size_t numberBytes = 1;
+    while (lead >= 0xc0 && numberBytes < 7 && (lead & (0x80u >> numberBytes)) != 0)
+        ++numberBytes;
+    return numberBytes;
+}
+
 // The bytes of the FLAC frame header at `at` up to its checksum, as its first
 // bytes tell; 0 where they run past the end.
 std::size_t flacHeaderBytes (const Bytes& flac, std::size_t at)
 {
     if (at + 5 > flac.size())
         return 0;
-    const auto lead = flac[at + 4];
-    std::size_t numberBytes = 1;
-    while (lead >= 0xc0 && numberBytes < 7 && (lead & (0x80u >> numberBytes)) != 0)
-        ++numberBytes;
+    const auto numberBytes = flacNumberBytes (flac[at + 4]);
     const auto blockCode = flac[at + 2] >> 4;
     const auto rateCode = flac[at + 2] & 0x0f;
     const auto bytes = 4 + numberBytes +
@@ -404,12 +415,47 @@ std::size_t flacHeaderBytes (const Bytes& flac, std::size_t at)
                                                            : 0);
     return at + bytes < flac.size() ? bytes : 0;
 }
+
+// Subframes of 8 bits on `channels` channels whose samples run past 8 bits
+// from the third on: each a fixed predictor of order 2 (type 001010, no
+// wasted bits) from 127 and -128, and a residual of one partition escaped to
+// 0 bits a sample (coding 00, partition order 0000, escape 1111, 00000).
+// They follow each other bit by bit; the last is padded to a byte.
+Bytes overflowingFlacSubframes (int channels)
+{
+    Bytes bytes;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    const auto put = [&] (std::uint32_t value, int bits)
+    {
+        pending = (pending << bits) | (value & ((1u << bits) - 1));
+        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8)
+            bytes.push_back (static_cast<std::uint8_t> (pending >> (pendingBits - 8)));
+    };
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        put (0x14, 8);
+        put (127, 8);
+        put (0x80, 8); // -128
+        put (0x1e0, 15);
+    }
+    if (pendingBits > 0)
+        put (0, 8 - pendingBits);
+    return bytes;
+}
 } // namespace
 
 DenseFlacFrames DenseFlacFrames::failing (std::int64_t frames)
 {
     DenseFlacFrames layout;
     layout.failingFrames = frames;
+    return layout;
+}
+
+DenseFlacFrames DenseFlacFrames::overflowing (std::int64_t frames)
+{
+    DenseFlacFrames layout;
+    layout.overflowingFrames = frames;
     return layout;
 }
 
@@ -441,6 +487,7 @@ Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames, const DenseFla
     flac.insert (flac.end(), info.begin(), info.end());
 
     const std::uint8_t blockingStrategy = frames.variableBlockSize ? 1 : 0;
+    const auto overflowing = overflowingFlacSubframes (channels);
     std::int64_t index = 0;
     for (std::int64_t done = 0; done < sampleFrames; done += frames.blockSize, ++index)
     {
@@ -455,8 +502,11 @@ Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames, const DenseFla
         flac.push_back (static_cast<std::uint8_t> ((samples - 1) >> 8));
         flac.push_back (static_cast<std::uint8_t> (samples - 1));
         flac.push_back (flacCrc8 (flac.data() + start, flac.size() - start));
-        for (int channel = 0; channel < channels; ++channel)
-            flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
+        if (index < frames.overflowingFrames)
+            flac.insert (flac.end(), overflowing.begin(), overflowing.end());
+        else
+            for (int channel = 0; channel < channels; ++channel)
+                flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
         const auto oneBitOff = index < frames.failingFrames ? 1u : 0u;
         const auto crc = flacCrc16 (flac.data() + start, flac.size() - start) ^ oneBitOff;
         flac.push_back (static_cast<std::uint8_t> (crc >> 8));
@@ -486,6 +536,29 @@ void damageFlacFrame (Bytes& flac, std::size_t frameIndex)
         throw std::logic_error ("no such FLAC frame");
     const auto end = frameIndex + 1 < offsets.size() ? offsets[frameIndex + 1] : flac.size();
     flac.at (end - 1) ^= 1; // the low byte of the frame's CRC-16
+}
+
+void recodeFlacFrameNumber (Bytes& flac, std::size_t frameIndex, const Bytes& codedNumber)
+{
+    const auto offsets = flacFrameOffsets (flac);
+    if (frameIndex >= offsets.size())
+        throw std::logic_error ("no such FLAC frame");
+    const auto at = [&flac] (std::size_t offset) { return flac.begin() + static_cast<std::ptrdiff_t> (offset); };
+    const auto start = offsets[frameIndex];
+    const auto end = frameIndex + 1 < offsets.size() ? offsets[frameIndex + 1] : flac.size();
+    const auto numberStart = start + 4;
+    const auto numberEnd = numberStart + flacNumberBytes (flac[numberStart]);
+    const auto headerEnd = start + flacHeaderBytes (flac, start); // where its checksum is
+    Bytes frame (at (start), at (numberStart));
+    frame.insert (frame.end(), codedNumber.begin(), codedNumber.end());
+    frame.insert (frame.end(), at (numberEnd), at (headerEnd)); // the block size and rate fields
+    frame.push_back (flacCrc8 (frame.data(), frame.size()));
+    frame.insert (frame.end(), at (headerEnd + 1), at (end - 2)); // the subframes
+    const auto crc = flacCrc16 (frame.data(), frame.size());
+    frame.push_back (static_cast<std::uint8_t> (crc >> 8));
+    frame.push_back (static_cast<std::uint8_t> (crc));
+    flac.erase (at (start), at (end));
+    flac.insert (at (start), frame.begin(), frame.end());
 }
 
 void claimFlacFrames (Bytes& flac, std::uint64_t frames)

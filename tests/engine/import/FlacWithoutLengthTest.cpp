@@ -3,6 +3,7 @@
 #include "engine/import/FlacFrameCount.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
+#include "support/PolledDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +98,9 @@ TEST_P (DenseFlacWithoutLength, IsRefusedByTheLimitsBeforeItIsDecoded)
     ASSERT_GT (flac.size(), std::size_t { 16 } * cancelAtPoll * WatchedInputStream::pollBytes);
     const auto block = blockOf (flac);
 
-    int polls = 0;
-    const auto failure =
-        test::failureText ([&] { decodeAudio (flacFile, block, [&polls] { return ++polls >= cancelAtPoll; }); });
-    EXPECT_EQ (failure, audioLimitsMessage);
-    EXPECT_LT (polls, cancelAtPoll);
+    const auto decoding = test::decodeCancellingAtPoll (flacFile, block, cancelAtPoll);
+    EXPECT_EQ (decoding.failure, audioLimitsMessage);
+    EXPECT_LT (decoding.polls, cancelAtPoll);
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, DenseFlacWithoutLength,
@@ -143,11 +142,9 @@ TEST_P (DamagedFlacWithoutLength, IsRefusedByTheLimitsBeforeItIsDecodedWhole)
     ASSERT_GT (flac.size(), std::size_t { cancelAtPoll } * WatchedInputStream::pollBytes + libFlacReadBytes);
     const auto block = blockOf (flac);
 
-    int polls = 0;
-    const auto failure =
-        test::failureText ([&] { decodeAudio (flacFile, block, [&polls] { return ++polls >= cancelAtPoll; }); });
-    EXPECT_EQ (failure, audioLimitsMessage);
-    EXPECT_LT (polls, cancelAtPoll);
+    const auto decoding = test::decodeCancellingAtPoll (flacFile, block, cancelAtPoll);
+    EXPECT_EQ (decoding.failure, audioLimitsMessage);
+    EXPECT_LT (decoding.polls, cancelAtPoll);
 }
 
 constexpr std::int64_t denseFrames = 80000;
