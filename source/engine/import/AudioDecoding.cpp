@@ -4,6 +4,7 @@
 #include "engine/import/AudioFormats.h"
 #include "engine/import/DataEndReader.h"
 #include "engine/import/FlacFrameCount.h"
+#include "engine/import/FlacFrameHeaders.h"
 #include "engine/import/Mp3InfoFrames.h"
 #include "engine/import/OggVorbisLength.h"
 #include "engine/import/Resampling.h"
@@ -128,11 +129,9 @@ constexpr juce::int64 maxDroppedFlacFrames =
 // stream of small frames to its end, for no more than the decoding tells.
 constexpr std::size_t flacSkimBytes = 1 << 16;
 
-void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, FlacFrameCount& skim,
+                                           const CancelTest& isCancelled)
 {
-    FlacFrameCount skim (bytes, isCancelled);
-    if (static_cast<std::uint32_t> (skim.claimedFrames()) != 0 || skim.sampleRate() == 0)
-        return;
     const auto rate = static_cast<double> (skim.sampleRate());
     require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
     const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
@@ -142,12 +141,57 @@ void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, const
     require (given <= maxFrames && decoding.droppedFrames() <= maxDroppedFlacFrames, audioLimitsMessage);
 }
 
+// JUCE's FLAC reader decodes a stream with a length as far as that length,
+// and libFLAC's decoder gives it nothing for a frame whose checksum fails or
+// whose samples overflow their bit depth: it decodes the frame, drops it and
+// goes on to the next within the same call, so one read can decode a whole
+// file of such frames (a few bytes each, and each as costly as 65536 samples
+// on 8 channels) before it returns. The frame headers in the bytes bound that
+// work without decoding. A stream whose headers announce no more than its
+// length on its channels, and a few of the largest frames besides (for the
+// headers that encoded data happens to hold), costs its reader no more than a
+// real file of that length, and goes to it as it is: a real file does,
+// damaged frames and all, since they are among the frames of its length.
+// Beyond that, a decoding as far as the reader's would go counts the frames
+// dropped on the way, and a stream whose decoder drops more than those few is
+// refused. Not by the limits: its length is within them, but its frames do not
+// decode. (A skip through the frames, which makes no samples, would cost half
+// a decoding on every file and misses the frames dropped for their samples.)
+// A length beyond the limits is refused by them before any decoding.
+constexpr juce::int64 flacFramesBeyondLength = 64;
+
+void requireFlacDecodingBounded (const juce::MemoryBlock& bytes, const FlacFrameCount& stream,
+                                 const CancelTest& isCancelled)
+{
+    const auto rate = static_cast<double> (stream.sampleRate());
+    const auto claimed = static_cast<juce::int64> (stream.claimedFrames());
+    const auto channels = static_cast<juce::int64> (stream.channels());
+    if (rate < minAudioRateHz || rate > maxAudioRateHz || channels < 1 || channels > maxAudioChannels ||
+        static_cast<double> (claimed) > std::floor (maxAudioSeconds * rate))
+        return;
+    const auto work = claimed * channels + flacFramesBeyondLength * largestFlacFrameSampleValues;
+    if (flacHeaderSampleValuesUpTo (bytes, work, isCancelled) <= work)
+        return;
+    FlacFrameCount decoding (bytes, isCancelled);
+    decoding.countUpTo (claimed, flacFramesBeyondLength);
+    require (decoding.droppedFrames() <= flacFramesBeyondLength, audioDecodingFailedMessage);
+}
+
+void requireFlacWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+{
+    FlacFrameCount stream (bytes, isCancelled);
+    if (static_cast<std::uint32_t> (stream.claimedFrames()) != 0)
+        requireFlacDecodingBounded (bytes, stream, isCancelled);
+    else if (stream.sampleRate() != 0)
+        requireFlacWithoutLengthWithinLimits (bytes, stream, isCancelled);
+}
+
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
                                                               const CancelTest& isCancelled)
 {
     const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
     if (isFlac)
-        requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
+        requireFlacWithinLimits (bytes, isCancelled);
     auto stream = std::make_unique<WatchedInputStream> (bytes, isCancelled);
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (stream.get(), false));
     auto& watched = *stream;

@@ -100,6 +100,7 @@ struct FlacFrameCount::Decoding
         {
             of (client).claimed = block->data.stream_info.total_samples;
             of (client).rate = block->data.stream_info.sample_rate;
+            of (client).channelCount = block->data.stream_info.channels;
         }
     }
 
@@ -163,6 +164,7 @@ struct FlacFrameCount::Decoding
     bool stopAtDamage = false;
     std::uint64_t claimed = 0;
     std::uint32_t rate = 0;
+    std::uint32_t channelCount = 0;
     bool stopped = false;
     bool cancelled = false;
 };
@@ -182,6 +184,11 @@ std::uint64_t FlacFrameCount::claimedFrames() const noexcept
 std::uint32_t FlacFrameCount::sampleRate() const noexcept
 {
     return decoding->rate;
+}
+
+std::uint32_t FlacFrameCount::channels() const noexcept
+{
+    return decoding->channelCount;
 }
 
 juce::int64 FlacFrameCount::droppedFrames() const noexcept

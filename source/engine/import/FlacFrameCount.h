@@ -67,6 +67,8 @@ public:
 
     // The sample rate of the stream info; 0 when the stream has none.
     std::uint32_t sampleRate() const noexcept;
+    // Its channel count; 0 when the stream has none.
+    std::uint32_t channels() const noexcept;
 
     // Bytes between two polls of the cancellation test.
     static constexpr std::size_t pollBytes = 1 << 16;
