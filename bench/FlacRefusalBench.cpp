@@ -1,14 +1,20 @@
-// FLAC files whose stream info gives no length, as streamed encoders leave it.
-// Refusing a dense one: frames of 65535 samples on eight channels in at most 28
-// bytes each, at 192 kHz, which run days past the limits (the argument is the
-// file's size in KiB). Refusing damaged ones that skim as little: the same
-// frames with every checksum one bit off (the decoder decodes and drops each),
-// and with the last 100 good; and small frames whose numbers skip 50 blocks
-// each, which the decoder fills with silence. And decoding a real render of
-// 30 s without its length beside the same file with it: what counting such a
-// file costs one that imports.
+// Refusing FLAC files that would hold JUCE's reader decoding what no limit
+// sees, and what the checks cost a file that imports.
+//
+// Without a length, as streamed encoders leave it: a dense one, frames of 65535
+// samples on eight channels in at most 28 bytes each, at 192 kHz, which run
+// days past the limits (the argument is the file's size in KiB); damaged ones
+// that skim as little: the same frames with every checksum one bit off (the
+// decoder decodes and drops each), and with the last 100 good; and small
+// frames whose numbers skip 50 blocks each, which the decoder fills with
+// silence. With a length of a second: the same frames with every checksum one
+// bit off, or with every sample overflowing its 8 bits (51 bytes a frame),
+// which the decoder drops as well. And decoding a real render of 30 s without
+// its length beside the same file with it, and the scan of the frame headers
+// that a file with a length goes through, on renders of a few kinds.
 
 #include "engine/import/AudioDecoding.h"
+#include "engine/import/FlacFrameHeaders.h"
 #include "support/AudioFixtures.h"
 #include "support/FailureText.h"
 
@@ -25,13 +31,14 @@ juce::MemoryBlock blockOf (const Bytes& bytes)
 
 const juce::File flacFile ("/nowhere/a.flac");
 
-// Each iteration decodes the file, which the limits must refuse.
-void refuseEachTime (benchmark::State& state, const juce::MemoryBlock& block)
+// Each iteration decodes the file, which must be refused with `message`.
+void refuseEachTime (benchmark::State& state, const juce::MemoryBlock& block,
+                     const char* message = quorelle::audioLimitsMessage)
 {
     for (auto _ : state)
     {
         const auto failure = quorelle::test::failureText ([&] { quorelle::decodeAudio (flacFile, block, {}); });
-        if (failure != quorelle::audioLimitsMessage)
+        if (failure != message)
             state.SkipWithError (failure.c_str());
     }
     state.counters["file_KiB"] = static_cast<double> (block.getSize()) / 1024.0;
@@ -77,6 +84,27 @@ void refuseFlacWithGaps (benchmark::State& state)
 }
 BENCHMARK (refuseFlacWithGaps)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// Argument 0: the file's size in KiB; argument 1: 0 for checksums one bit
+// off, 1 for samples that overflow.
+void refuseFlacWithLengthWhoseFramesAreDropped (benchmark::State& state)
+{
+    const auto overflow = state.range (1) == 1;
+    const std::int64_t bytesPerFrame = overflow ? 51 : 28;
+    const auto frames = state.range (0) * 1024 / bytesPerFrame;
+    using Layout = quorelle::test::DenseFlacFrames;
+    const auto layout = overflow ? Layout::overflowing (frames) : Layout::failing (frames);
+    auto flac = quorelle::test::denseFlac (192000, frames * quorelle::test::denseFlacFrameSamples, layout);
+    quorelle::test::claimFlacFrames (flac, 192000);
+    refuseEachTime (state, blockOf (flac), quorelle::audioDecodingFailedMessage);
+}
+BENCHMARK (refuseFlacWithLengthWhoseFramesAreDropped)
+    ->Args ({ 272, 0 })
+    ->Args ({ 2200, 0 })
+    ->Args ({ 272, 1 })
+    ->Args ({ 2200, 1 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
 // Argument 0: the file as written; 1: without its length.
 void decodeThirtySecondFlac (benchmark::State& state)
 {
@@ -97,4 +125,24 @@ void decodeThirtySecondFlac (benchmark::State& state)
     }
 }
 BENCHMARK (decodeThirtySecondFlac)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime();
+// Argument: 0 for 30 s of 16 bits at 44.1 kHz on 2 channels, 1 for 30 s of 24
+// bits at 96 kHz on 2, 2 for 10 s of 24 bits at 192 kHz on 8.
+void scanFrameHeadersOfFlac (benchmark::State& state)
+{
+    struct Kind
+    {
+        double seconds, rate;
+        int channels, bits;
+    };
+    const Kind kinds[] = { { 30.0, 44100.0, 2, 16 }, { 30.0, 96000.0, 2, 24 }, { 10.0, 192000.0, 8, 24 } };
+    const auto& kind = kinds[state.range (0)];
+    auto pcm = quorelle::test::sine (440.0, kind.seconds, kind.rate, 0.25f, kind.channels);
+    quorelle::test::addSine (pcm, 97.0, 0.25f);
+    const auto flac = quorelle::test::flacBytes (pcm, kind.bits);
+    const auto block = blockOf (flac);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (quorelle::flacHeaderSampleValuesUpTo (block, std::int64_t { 1 } << 60, {}));
+    state.counters["file_KiB"] = static_cast<double> (block.getSize()) / 1024.0;
+}
+BENCHMARK (scanFrameHeadersOfFlac)->DenseRange (0, 2)->Unit (benchmark::kMillisecond)->UseRealTime();
 } // namespace
