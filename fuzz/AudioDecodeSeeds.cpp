@@ -147,6 +147,15 @@ int main (int argc, char** argv)
         const auto gapped = quorelle::test::denseFlac (8000, 230 * 256, DenseFlacFrames::skipping (256, 51, bySamples));
         write (juce::MemoryBlock (gapped.data(), gapped.size()));
     }
+    // Frames that claim a length of a second at 8 kHz: 100 with a checksum one
+    // bit off, and 100 whose samples overflow their 8 bits, which the decoder
+    // drops (more than it may beyond that length), and then a good one.
+    for (const auto& layout : { DenseFlacFrames::failing (100), DenseFlacFrames::overflowing (100) })
+    {
+        auto dropped = quorelle::test::denseFlac (8000, 101 * quorelle::test::denseFlacFrameSamples, layout);
+        quorelle::test::claimFlacFrames (dropped, 8000);
+        write (juce::MemoryBlock (dropped.data(), dropped.size()));
+    }
     // A real file of three frames without its length, the middle one damaged.
     auto real = encoded (flac, 44100.0, 1, 16, 12000);
     quorelle::test::Bytes damaged (bytesOf (real), bytesOf (real) + real.getSize());
