@@ -99,48 +99,6 @@ void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
         reader.takeLengthAsEstimate (reader.lengthInSamples / juceFramesPerMp3Frame * framesPerMpegFrame);
 }
 
-// A frame whose checksum fails costs libFLAC's decoder the decoding of its
-// samples before it drops them, and the decoder goes on through such frames
-// without giving a sample. As many as would hold the longest audio the limits
-// allow at their highest rate and channel count, each taken at the most a
-// frame holds (65536 samples on 8 channels, since its own size is not told),
-// is as much decoding again as the longest file the limits let through.
-constexpr juce::int64 largestFlacFrameSampleValues = 65536 * 8;
-constexpr juce::int64 maxDroppedFlacFrames =
-    static_cast<juce::int64> (maxAudioSeconds * maxAudioRateHz * maxAudioChannels) / largestFlacFrameSampleValues;
-
-// JUCE's FLAC reader decodes a stream whose stream info gives no length it
-// keeps (the low 32 bits of the count are 0) whole while it opens, to count
-// it, before any limit applies: a few bytes a frame can hold hours of audio,
-// or of frames whose checksums fail, which the decoder decodes and drops, or
-// of silence the decoder fills in where the frame numbers skip ahead. The
-// limits see the rate first, and then the samples that decoding gives, counted
-// the way it gives them, as far as just past 360 s: what that count refuses,
-// the limits would have refused after the reader's. A stream whose frames the
-// decoder drops by the thousand is refused as well, whatever the rest gives,
-// since the reader's count would decode them all. A stream within both goes
-// on to that reader as it is, whose count then decodes no more than this one.
-//
-// That count decodes as much as 360 s of the stream's audio, which is what any
-// file the limits let through costs its import. Where its first bytes already
-// hold more than that in frames that check, skimming them, not decoding, says
-// so quicker: the decoding gives each of those frames (and more where the
-// numbers skip ahead). Past its first bytes the skim would read on through a
-// stream of small frames to its end, for no more than the decoding tells.
-constexpr std::size_t flacSkimBytes = 1 << 16;
-
-void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, FlacFrameCount& skim,
-                                           const CancelTest& isCancelled)
-{
-    const auto rate = static_cast<double> (skim.sampleRate());
-    require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
-    const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
-    require (skim.skimUpTo (maxFrames + 1, flacSkimBytes) <= maxFrames, audioLimitsMessage);
-    FlacFrameCount decoding (bytes, isCancelled);
-    const auto given = decoding.countUpTo (maxFrames + 1, maxDroppedFlacFrames);
-    require (given <= maxFrames && decoding.droppedFrames() <= maxDroppedFlacFrames, audioLimitsMessage);
-}
-
 // JUCE's FLAC reader decodes a stream with a length as far as that length,
 // and libFLAC's decoder gives it nothing for a frame whose checksum fails or
 // whose samples overflow their bit depth: it decodes the frame, drops it and
@@ -159,6 +117,18 @@ void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, FlacF
 // a decoding on every file and misses the frames dropped for their samples.)
 // A length beyond the limits is refused by them before any decoding.
 constexpr juce::int64 flacFramesBeyondLength = 64;
+// The most a frame holds: 65536 samples on 8 channels.
+constexpr juce::int64 largestFlacFrameSampleValues = 65536 * 8;
+
+// Whether the frame headers announce no more than `frames` on `channels` and
+// those few of the largest frames besides.
+bool headersBoundTheDecoding (const juce::MemoryBlock& bytes, juce::int64 frames, std::uint32_t channels,
+                              const CancelTest& isCancelled)
+{
+    const auto work =
+        frames * static_cast<juce::int64> (channels) + flacFramesBeyondLength * largestFlacFrameSampleValues;
+    return flacHeaderSampleValuesUpTo (bytes, work, isCancelled) <= work;
+}
 
 void requireFlacDecodingBounded (const juce::MemoryBlock& bytes, const FlacFrameCount& stream,
                                  const CancelTest& isCancelled)
@@ -169,12 +139,51 @@ void requireFlacDecodingBounded (const juce::MemoryBlock& bytes, const FlacFrame
     if (rate < minAudioRateHz || rate > maxAudioRateHz || channels < 1 || channels > maxAudioChannels ||
         static_cast<double> (claimed) > std::floor (maxAudioSeconds * rate))
         return;
-    const auto work = claimed * channels + flacFramesBeyondLength * largestFlacFrameSampleValues;
-    if (flacHeaderSampleValuesUpTo (bytes, work, isCancelled) <= work)
+    if (headersBoundTheDecoding (bytes, claimed, stream.channels(), isCancelled))
         return;
     FlacFrameCount decoding (bytes, isCancelled);
     decoding.countUpTo (claimed, flacFramesBeyondLength);
     require (decoding.droppedFrames() <= flacFramesBeyondLength, audioDecodingFailedMessage);
+}
+
+// JUCE's FLAC reader decodes a stream whose stream info gives no length it
+// keeps (the low 32 bits of the count are 0) whole while it opens, to count
+// it, before any limit applies: a few bytes a frame can hold hours of audio,
+// or of frames whose checksums fail, which the decoder decodes and drops, or
+// of silence the decoder fills in where the frame numbers skip ahead. The
+// limits see the rate first, and then the samples that decoding gives, counted
+// the way it gives them, as far as just past 360 s: what that count refuses,
+// the limits would have refused after the reader's. The decoder goes on
+// through frames it drops without giving a sample, so the count stops once it
+// has dropped a few; such a stream is counted whole only when its frame
+// headers announce no more than 360 s and those few of the largest frames
+// besides, which bounds the work of that count and of the reader's after it,
+// and is refused otherwise. A stream within all that goes on to that reader
+// as it is.
+//
+// Where its first bytes already hold more than 360 s in frames that check,
+// skimming them, not decoding, says so quicker: the decoding gives each of
+// those frames (and more where the numbers skip ahead). Past its first bytes
+// the skim would read on through a stream of small frames to its end, for no
+// more than the decoding tells.
+constexpr std::size_t flacSkimBytes = 1 << 16;
+
+void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, FlacFrameCount& skim,
+                                           const CancelTest& isCancelled)
+{
+    const auto rate = static_cast<double> (skim.sampleRate());
+    require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
+    const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
+    require (skim.skimUpTo (maxFrames + 1, flacSkimBytes) <= maxFrames, audioLimitsMessage);
+    FlacFrameCount decoding (bytes, isCancelled);
+    auto given = decoding.countUpTo (maxFrames + 1, flacFramesBeyondLength);
+    if (decoding.droppedFrames() > flacFramesBeyondLength)
+    {
+        require (headersBoundTheDecoding (bytes, maxFrames + 1, skim.channels(), isCancelled), audioLimitsMessage);
+        FlacFrameCount whole (bytes, isCancelled);
+        given = whole.countUpTo (maxFrames + 1);
+    }
+    require (given <= maxFrames, audioLimitsMessage);
 }
 
 void requireFlacWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)

@@ -49,13 +49,12 @@ struct DecodedAudio
 // decodes to open the file. A FLAC whose stream info gives no length is
 // refused with the limits' message before its reader counts it, when its rate
 // is outside them, when the samples its decoder gives (silence for damage and
-// gaps included) run past 360 s, or when its decoder drops over a thousand
-// frames whose checksums fail (decoding them costs as much as the longest
-// audio the limits allow). A FLAC with a length within the limits whose frame
-// headers announce more than that length and whose decoder drops more than 64
-// frames before it reaches it (for their checksums, or their samples
-// overflowing) is refused with "Audio decoding failed." before its reader
-// decodes them.
+// gaps included) run past 360 s, or when its frame headers announce more than
+// 360 s and its decoder drops more than 64 frames on the way (for their
+// checksums, or their samples overflowing). A FLAC with a length within the
+// limits whose frame headers announce more than that length and whose decoder
+// drops more than 64 frames before it reaches it is refused with "Audio
+// decoding failed." before its reader decodes them.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
                                                             const CancelTest& isCancelled = {});

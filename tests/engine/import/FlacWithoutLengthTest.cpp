@@ -162,6 +162,32 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedCase { "SampleNumbersSkipFiftyBlocks", 8000, 10000 * 256, Layout::skipping (256, 51, true) }),
     [] (const ::testing::TestParamInfo<DamagedCase>& param) { return param.param.what; });
 
+// Without a length, a decoding must count what the stream gives, and the
+// decoder goes on through the frames it drops without giving a sample: past
+// a few dropped frames the count goes on only where the frame headers bound
+// what decoding them all costs (as a real file's do), so a thousand dense
+// frames that fail their checksums before some good ones are refused, where
+// they used to be decoded twice over (by the count and by JUCE's reader) and
+// the good ones accepted; a few more than the few are counted whole.
+TEST (FlacWithoutLength, AStreamThatDropsFramesByTheThousandIsRefusedAndOneThatDropsAFewIsRead)
+{
+    constexpr std::uint32_t rate = 8000;
+    constexpr std::int64_t goodFrames = 40; // 327.7 s
+    struct Case
+    {
+        int failingFrames;
+        bool refused;
+    };
+    for (const auto& c : { Case { 1000, true }, Case { 65, false } })
+    {
+        SCOPED_TRACE (c.failingFrames);
+        const auto flac = blockOf (test::denseFlac (rate, (c.failingFrames + goodFrames) * test::denseFlacFrameSamples,
+                                                    Layout::failing (c.failingFrames)));
+        const auto failure = test::failureText ([&] { decodeAudio (flacFile, flac, {}); });
+        EXPECT_EQ (failure, c.refused ? audioLimitsMessage : "");
+    }
+}
+
 TEST (FlacWithoutLength, DecodesUpToExactlySixMinutesAndRefusesOneFrameMore)
 {
     constexpr std::uint32_t rate = 8000;
