@@ -2,22 +2,24 @@
 // each sample layout the reader knows, a cut-off one and one whose header
 // claims more data than it holds; the same for AIFF (with a marker and a
 // comment chunk) and FLAC; Ogg Vorbis files; FLAC and Ogg files whose headers
-// claim more frames than 32 bits hold; a FLAC without a length whose few dense
-// frames run past the limits; Ogg Vorbis streams whose setup headers ask
-// libvorbis for a huge codebook, many large ones, large lookup tables or many
-// residue maps, a chain of thousands of links and one of many links each of a
-// large setup, and a chain whose second link has fewer channels than its
-// first; the committed MP3 files of every
-// MPEG version, with and without an Info header, cut short, and the damaged
-// one that once made JUCE's decoder write past its arrays; the committed raw
-// AAC, M4A and WMA files, raw AAC followed by frames of no samples and an M4A
-// of nothing else; those files with the tags real files carry and with
-// thousands of tag items (ID3v2 before, between and inside, an APE tag after,
-// ASF descriptors, a frame compressed to a thousandth of what it inflates to);
-// MP4 files whose tables, edits, fragments or metadata make FFmpeg build more
-// than the limits allow, beside their real counterparts; and WAV and AIFF
-// files with many labels and markers, a label list claiming more than the
-// file holds, deeply nested XML and many category chunks.
+// claim more frames than 32 bits hold; FLAC files without a length whose few
+// dense frames run past the limits, whose frames fail their checksums, whose
+// numbers skip ahead, and a real one with a damaged frame, and FLAC files
+// claiming a second whose frames fail their checksums or overflow; Ogg Vorbis
+// streams whose setup headers ask libvorbis for a huge codebook, many large
+// ones, large lookup tables or many residue maps, a chain of thousands of links
+// and one of many links each of a large setup, and a chain whose second link
+// has fewer channels than its first; the committed MP3 files of every MPEG
+// version, with and without an Info header, cut short, and the damaged one that
+// once made JUCE's decoder write past its arrays; the committed raw AAC, M4A
+// and WMA files, raw AAC followed by frames of no samples and an M4A of nothing
+// else; those files with the tags real files carry and with thousands of tag
+// items (ID3v2 before, between and inside, an APE tag after, ASF descriptors, a
+// frame compressed to a thousandth of what it inflates to); MP4 files whose
+// tables, edits, fragments or metadata make FFmpeg build more than the limits
+// allow, beside their real counterparts; and WAV and AIFF files with many
+// labels and markers, a label list claiming more than the file holds, deeply
+// nested XML and many category chunks.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
@@ -148,6 +150,35 @@ int main (int argc, char** argv)
     // stream info without a length, then frames of 65535 samples each.
     const auto denseWithoutLength = quorelle::test::denseFlac (8000, 360 * 8000 + 65535);
     write (juce::MemoryBlock (denseWithoutLength.data(), denseWithoutLength.size()));
+    // The same frames, 1100 of them with a checksum one bit off (more than the
+    // decoder may drop) and 45 good ones after them, in 31 KB.
+    using DenseFlacFrames = quorelle::test::DenseFlacFrames;
+    const auto failingWithoutLength =
+        quorelle::test::denseFlac (8000, 1145 * quorelle::test::denseFlacFrameSamples, DenseFlacFrames::failing (1100));
+    write (juce::MemoryBlock (failingWithoutLength.data(), failingWithoutLength.size()));
+    // 230 frames of 256 samples at 8 kHz in 6 KB whose frame numbers, or first
+    // sample numbers, skip 50 blocks each: 7.4 s in the frames, 374 s as the
+    // decoder fills the gaps.
+    for (const auto bySamples : { false, true })
+    {
+        const auto gapped = quorelle::test::denseFlac (8000, 230 * 256, DenseFlacFrames::skipping (256, 51, bySamples));
+        write (juce::MemoryBlock (gapped.data(), gapped.size()));
+    }
+    // Frames that claim a length of a second at 8 kHz: 100 with a checksum one
+    // bit off, and 100 whose samples overflow their 8 bits, which the decoder
+    // drops (more than it may beyond that length), and then a good one.
+    for (const auto& layout : { DenseFlacFrames::failing (100), DenseFlacFrames::overflowing (100) })
+    {
+        auto dropped = quorelle::test::denseFlac (8000, 101 * quorelle::test::denseFlacFrameSamples, layout);
+        quorelle::test::claimFlacFrames (dropped, 8000);
+        write (juce::MemoryBlock (dropped.data(), dropped.size()));
+    }
+    // A real file of three frames without its length, the middle one damaged.
+    auto real = encoded (flac, 44100.0, 1, 16, 12000);
+    quorelle::test::Bytes damaged (bytesOf (real), bytesOf (real) + real.getSize());
+    quorelle::test::claimFlacFrames (damaged, 0);
+    quorelle::test::damageFlacFrame (damaged, 1);
+    write (juce::MemoryBlock (damaged.data(), damaged.size()));
 
     juce::OggVorbisAudioFormat ogg;
     write (encoded (ogg, 8000.0, 1, 16, 4000));

@@ -240,6 +240,11 @@ Bytes flacBytes (const Pcm& pcm, int bitsPerSample)
     return encode (format, pcm, bitsPerSample);
 }
 
+juce::MemoryBlock blockOf (const Bytes& bytes)
+{
+    return { bytes.data(), bytes.size() };
+}
+
 std::unique_ptr<juce::AudioFormatReader> ownReader (juce::AudioFormatManager& formats, const juce::File& file,
                                                     const juce::MemoryBlock& bytes)
 {
@@ -365,8 +370,9 @@ std::uint16_t flacCrc16 (const std::uint8_t* bytes, std::size_t size)
     return static_cast<std::uint16_t> (crcMsbFirst (bytes, size, 16, 0x8005u));
 }
 
-// A frame number as FLAC codes it, in UTF-8's pattern (up to 31 bits).
-void appendFlacFrameNumber (Bytes& out, std::uint32_t number)
+// A frame or sample number as FLAC codes it, in UTF-8's pattern extended to
+// 36 bits.
+void appendFlacNumber (Bytes& out, std::uint64_t number)
 {
     if (number < 0x80)
     {
@@ -374,22 +380,102 @@ void appendFlacFrameNumber (Bytes& out, std::uint32_t number)
         return;
     }
     int continuations = 1;
-    while (continuations < 5 && number >= (1u << (6 * continuations + 6 - continuations)))
+    while (continuations < 6 && number >= (std::uint64_t { 1 } << (5 * continuations + 6)))
         ++continuations;
     const auto lead = static_cast<std::uint32_t> (0xff00u >> (continuations + 1)) & 0xffu;
     out.push_back (static_cast<std::uint8_t> (lead | (number >> (6 * continuations))));
     for (int i = continuations; --i >= 0;)
         out.push_back (static_cast<std::uint8_t> (0x80u | ((number >> (6 * i)) & 0x3fu)));
 }
+
+// The bytes of a coded frame (or sample) number, as its first byte tells.
+std::size_t flacNumberBytes (std::uint8_t lead)
+{
+    std::size_t numberBytes = 1;
+    while (lead >= 0xc0 && numberBytes < 7 && (lead & (0x80u >> numberBytes)) != 0)
+        ++numberBytes;
+    return numberBytes;
+}
+
+// The bytes of the FLAC frame header at `at` up to its checksum, as its first
+// bytes tell; 0 where they run past the end.
+std::size_t flacHeaderBytes (const Bytes& flac, std::size_t at)
+{
+    if (at + 5 > flac.size())
+        return 0;
+    const auto numberBytes = flacNumberBytes (flac[at + 4]);
+    const auto blockCode = flac[at + 2] >> 4;
+    const auto rateCode = flac[at + 2] & 0x0f;
+    const auto bytes = 4 + numberBytes +
+                       (blockCode == 6   ? 1
+                        : blockCode == 7 ? 2
+                                         : 0) +
+                       (rateCode == 12                     ? 1
+                        : rateCode == 13 || rateCode == 14 ? 2
+                                                           : 0);
+    return at + bytes < flac.size() ? bytes : 0;
+}
+
+// Subframes of 8 bits on `channels` channels whose samples run past 8 bits
+// from the third on: each a fixed predictor of order 2 (type 001010, no
+// wasted bits) from 127 and -128, and a residual of one partition escaped to
+// 0 bits a sample (coding 00, partition order 0000, escape 1111, 00000).
+// They follow each other bit by bit; the last is padded to a byte.
+Bytes overflowingFlacSubframes (int channels)
+{
+    Bytes bytes;
+    std::uint32_t pending = 0;
+    int pendingBits = 0;
+    const auto put = [&] (std::uint32_t value, int bits)
+    {
+        pending = (pending << bits) | (value & ((1u << bits) - 1));
+        for (pendingBits += bits; pendingBits >= 8; pendingBits -= 8)
+            bytes.push_back (static_cast<std::uint8_t> (pending >> (pendingBits - 8)));
+    };
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        put (0x14, 8);
+        put (127, 8);
+        put (0x80, 8); // -128
+        put (0x1e0, 15);
+    }
+    if (pendingBits > 0)
+        put (0, 8 - pendingBits);
+    return bytes;
+}
 } // namespace
 
-Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames)
+DenseFlacFrames DenseFlacFrames::failing (std::int64_t frames)
+{
+    DenseFlacFrames layout;
+    layout.failingFrames = frames;
+    return layout;
+}
+
+DenseFlacFrames DenseFlacFrames::overflowing (std::int64_t frames)
+{
+    DenseFlacFrames layout;
+    layout.overflowingFrames = frames;
+    return layout;
+}
+
+DenseFlacFrames DenseFlacFrames::skipping (std::int64_t blockSize, std::uint32_t blocksPerNumber,
+                                           bool variableBlockSize)
+{
+    DenseFlacFrames layout;
+    layout.blockSize = blockSize;
+    layout.blocksPerNumber = blocksPerNumber;
+    layout.variableBlockSize = variableBlockSize;
+    return layout;
+}
+
+Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames, const DenseFlacFrames& frames)
 {
     constexpr int channels = 8;
     constexpr int bits = 8;
     constexpr std::uint8_t quarterScale = 32;
     Bytes flac { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34 }; // the stream info, the last metadata block
-    const auto blockSize = static_cast<std::uint64_t> (denseFlacFrameSamples);
+    const auto blockSize = static_cast<std::uint64_t> (frames.blockSize);
     Bytes info (34, 0);
     putBigEndian (info, 0, 2, blockSize); // smallest block (but the last)
     putBigEndian (info, 2, 2, blockSize); // largest block
@@ -400,26 +486,79 @@ Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames)
                       (std::uint64_t { bits - 1 } << 36));
     flac.insert (flac.end(), info.begin(), info.end());
 
-    std::uint32_t number = 0;
-    for (std::int64_t done = 0; done < sampleFrames; done += denseFlacFrameSamples, ++number)
+    const std::uint8_t blockingStrategy = frames.variableBlockSize ? 1 : 0;
+    const auto overflowing = overflowingFlacSubframes (channels);
+    std::int64_t index = 0;
+    for (std::int64_t done = 0; done < sampleFrames; done += frames.blockSize, ++index)
     {
         const auto start = flac.size();
-        const auto samples = static_cast<std::uint64_t> (std::min (denseFlacFrameSamples, sampleFrames - done));
-        // Sync code, fixed block size; the block size in 16 bits after the
+        const auto samples = static_cast<std::uint64_t> (std::min (frames.blockSize, sampleFrames - done));
+        // Sync code and blocking strategy; the block size in 16 bits after the
         // number, the rate from the stream info; eight independent channels of
         // 8 bits.
-        flac.insert (flac.end(), { 0xff, 0xf8, 0x70, 0x72 });
-        appendFlacFrameNumber (flac, number);
+        flac.insert (flac.end(), { 0xff, static_cast<std::uint8_t> (0xf8 | blockingStrategy), 0x70, 0x72 });
+        const auto number = static_cast<std::uint64_t> (index) * frames.blocksPerNumber;
+        appendFlacNumber (flac, frames.variableBlockSize ? number * blockSize : number);
         flac.push_back (static_cast<std::uint8_t> ((samples - 1) >> 8));
         flac.push_back (static_cast<std::uint8_t> (samples - 1));
         flac.push_back (flacCrc8 (flac.data() + start, flac.size() - start));
-        for (int channel = 0; channel < channels; ++channel)
-            flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
-        const auto crc = flacCrc16 (flac.data() + start, flac.size() - start);
+        if (index < frames.overflowingFrames)
+            flac.insert (flac.end(), overflowing.begin(), overflowing.end());
+        else
+            for (int channel = 0; channel < channels; ++channel)
+                flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
+        const auto oneBitOff = index < frames.failingFrames ? 1u : 0u;
+        const auto crc = flacCrc16 (flac.data() + start, flac.size() - start) ^ oneBitOff;
         flac.push_back (static_cast<std::uint8_t> (crc >> 8));
         flac.push_back (static_cast<std::uint8_t> (crc));
     }
     return flac;
+}
+
+std::vector<std::size_t> flacFrameOffsets (const Bytes& flac)
+{
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 0; at + 1 < flac.size(); ++at)
+    {
+        if (flac[at] != 0xff || (flac[at + 1] & 0xfe) != 0xf8)
+            continue;
+        const auto header = flacHeaderBytes (flac, at);
+        if (header > 0 && flacCrc8 (flac.data() + at, header) == flac[at + header])
+            offsets.push_back (at);
+    }
+    return offsets;
+}
+
+void damageFlacFrame (Bytes& flac, std::size_t frameIndex)
+{
+    const auto offsets = flacFrameOffsets (flac);
+    if (frameIndex >= offsets.size())
+        throw std::logic_error ("no such FLAC frame");
+    const auto end = frameIndex + 1 < offsets.size() ? offsets[frameIndex + 1] : flac.size();
+    flac.at (end - 1) ^= 1; // the low byte of the frame's CRC-16
+}
+
+void recodeFlacFrameNumber (Bytes& flac, std::size_t frameIndex, const Bytes& codedNumber)
+{
+    const auto offsets = flacFrameOffsets (flac);
+    if (frameIndex >= offsets.size())
+        throw std::logic_error ("no such FLAC frame");
+    const auto at = [&flac] (std::size_t offset) { return flac.begin() + static_cast<std::ptrdiff_t> (offset); };
+    const auto start = offsets[frameIndex];
+    const auto end = frameIndex + 1 < offsets.size() ? offsets[frameIndex + 1] : flac.size();
+    const auto numberStart = start + 4;
+    const auto numberEnd = numberStart + flacNumberBytes (flac[numberStart]);
+    const auto headerEnd = start + flacHeaderBytes (flac, start); // where its checksum is
+    Bytes frame (at (start), at (numberStart));
+    frame.insert (frame.end(), codedNumber.begin(), codedNumber.end());
+    frame.insert (frame.end(), at (numberEnd), at (headerEnd)); // the block size and rate fields
+    frame.push_back (flacCrc8 (frame.data(), frame.size()));
+    frame.insert (frame.end(), at (headerEnd + 1), at (end - 2)); // the subframes
+    const auto crc = flacCrc16 (frame.data(), frame.size());
+    frame.push_back (static_cast<std::uint8_t> (crc >> 8));
+    frame.push_back (static_cast<std::uint8_t> (crc));
+    flac.erase (at (start), at (end));
+    flac.insert (at (start), frame.begin(), frame.end());
 }
 
 void claimFlacFrames (Bytes& flac, std::uint64_t frames)

@@ -70,6 +70,9 @@ Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed);
 // The root mean square of samples [from, to).
 double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to);
 
+// The bytes as a block, for the engine's decoding.
+juce::MemoryBlock blockOf (const Bytes& bytes);
+
 // Encodes with one of JUCE's writers; 32 bits in a WAV file means float.
 Bytes encode (juce::AudioFormat& format, const Pcm& pcm, int bitsPerSample);
 Bytes wavBytes (const Pcm& pcm, int bitsPerSample = 16);
@@ -102,13 +105,53 @@ void putLittleEndian (Bytes& bytes, std::size_t at, int count, std::uint64_t val
 std::size_t findTag (const Bytes& bytes, const char* tag, std::size_t from = 0);
 std::size_t findLastTag (const Bytes& bytes, const char* tag);
 
-// FLAC as dense as it gets, written frame by frame: `sampleFrames` sample
-// frames on eight channels of 8 bits, in frames of 65535 (the last holds what
-// is left) whose every subframe is one constant value, a quarter of full
-// scale: 26 to 28 bytes a frame, as its number takes one to three. The stream
-// info gives no length, as a streamed encoder leaves it.
-Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames);
 constexpr std::int64_t denseFlacFrameSamples = 65535;
+
+// How `denseFlac` numbers and seals its frames, when not as an encoder would.
+struct DenseFlacFrames
+{
+    // The samples of every frame but the last (1 to 65535).
+    std::int64_t blockSize = denseFlacFrameSamples;
+    // Each frame's number (or first sample's) lies this many blocks past the
+    // one before: above 1 leaves a gap, which libFLAC's decoder fills with
+    // silence (up to 50 blocks, at most 5 s).
+    std::uint32_t blocksPerNumber = 1;
+    // The headers number samples rather than frames, as in a stream of
+    // variable block size.
+    bool variableBlockSize = false;
+    // The first this many frames end in a checksum one bit off.
+    std::int64_t failingFrames = 0;
+    // The first this many frames hold on every channel, in place of a
+    // constant, a fixed predictor of order 2 from 127 and -128 with a
+    // residual of nothing but zeros (in 5 bytes): the next sample, -383, is
+    // past 8 bits. Their checksums hold, but libFLAC's decoder drops them
+    // once it has decoded them, where a skip passes over them.
+    std::int64_t overflowingFrames = 0;
+
+    static DenseFlacFrames failing (std::int64_t frames);
+    static DenseFlacFrames overflowing (std::int64_t frames);
+    static DenseFlacFrames skipping (std::int64_t blockSize, std::uint32_t blocksPerNumber,
+                                     bool variableBlockSize = false);
+};
+
+// FLAC as dense as it gets, written frame by frame: `sampleFrames` sample
+// frames on eight channels of 8 bits, in frames of 65535 (or as `frames`
+// says; the last holds what is left) whose every subframe is one constant
+// value, a quarter of full scale: 26 to 28 bytes a frame, as its number takes
+// one to three (or more for large sample numbers), 49 to 51 where they
+// overflow. The stream info gives no length, as a streamed encoder leaves it.
+Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames, const DenseFlacFrames& frames = {});
+
+// The offsets of a FLAC file's frames: each sync code whose header's
+// checksum holds (a frame's data holding one as well is unlikely enough for
+// the files of tests).
+std::vector<std::size_t> flacFrameOffsets (const Bytes& flac);
+// Sets one bit off in the checksum that ends the frame at `frameIndex`: its
+// header still reads, its data no longer checks.
+void damageFlacFrame (Bytes& flac, std::size_t frameIndex);
+// Puts `codedNumber` in place of the coded frame (or sample) number of the
+// frame at `frameIndex`, and seals its header and the frame anew.
+void recodeFlacFrameNumber (Bytes& flac, std::size_t frameIndex, const Bytes& codedNumber);
 
 // Header patches that make a file claim `frames` sample frames (or MP3 frames)
 // whatever it holds.

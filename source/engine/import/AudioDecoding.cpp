@@ -4,6 +4,7 @@
 #include "engine/import/AudioFormats.h"
 #include "engine/import/DataEndReader.h"
 #include "engine/import/FlacFrameCount.h"
+#include "engine/import/FlacFrameHeaders.h"
 #include "engine/import/Mp3InfoFrames.h"
 #include "engine/import/OggVorbisHeaders.h"
 #include "engine/import/OggVorbisLength.h"
@@ -99,23 +100,100 @@ void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
         reader.takeLengthAsEstimate (reader.lengthInSamples / juceFramesPerMp3Frame * framesPerMpegFrame);
 }
 
+// JUCE's FLAC reader decodes a stream with a length as far as that length,
+// and libFLAC's decoder gives it nothing for a frame whose checksum fails or
+// whose samples overflow their bit depth: it decodes the frame, drops it and
+// goes on to the next within the same call, so one read can decode a whole
+// file of such frames (a few bytes each, and each as costly as 65536 samples
+// on 8 channels) before it returns. The frame headers in the bytes bound that
+// work without decoding. A stream whose headers announce no more than its
+// length on its channels, and a few of the largest frames besides (for the
+// headers that encoded data happens to hold), costs its reader no more than a
+// real file of that length, and goes to it as it is: a real file does,
+// damaged frames and all, since they are among the frames of its length.
+// Beyond that, a decoding as far as the reader's would go counts the frames
+// dropped on the way, and a stream whose decoder drops more than those few is
+// refused. Not by the limits: its length is within them, but its frames do not
+// decode. (A skip through the frames, which makes no samples, would cost half
+// a decoding on every file and misses the frames dropped for their samples.)
+// A length beyond the limits is refused by them before any decoding.
+constexpr juce::int64 flacFramesBeyondLength = 64;
+// The most a frame holds: 65536 samples on 8 channels.
+constexpr juce::int64 largestFlacFrameSampleValues = 65536 * 8;
+
+// Whether the frame headers announce no more than `frames` on `channels` and
+// those few of the largest frames besides.
+bool headersBoundTheDecoding (const juce::MemoryBlock& bytes, juce::int64 frames, std::uint32_t channels,
+                              const CancelTest& isCancelled)
+{
+    const auto work =
+        frames * static_cast<juce::int64> (channels) + flacFramesBeyondLength * largestFlacFrameSampleValues;
+    return flacHeaderSampleValuesUpTo (bytes, work, isCancelled) <= work;
+}
+
+void requireFlacDecodingBounded (const juce::MemoryBlock& bytes, const FlacFrameCount& stream,
+                                 const CancelTest& isCancelled)
+{
+    const auto rate = static_cast<double> (stream.sampleRate());
+    const auto claimed = static_cast<juce::int64> (stream.claimedFrames());
+    const auto channels = static_cast<juce::int64> (stream.channels());
+    if (rate < minAudioRateHz || rate > maxAudioRateHz || channels < 1 || channels > maxAudioChannels ||
+        static_cast<double> (claimed) > std::floor (maxAudioSeconds * rate))
+        return;
+    if (headersBoundTheDecoding (bytes, claimed, stream.channels(), isCancelled))
+        return;
+    FlacFrameCount decoding (bytes, isCancelled);
+    decoding.countUpTo (claimed, flacFramesBeyondLength);
+    require (decoding.droppedFrames() <= flacFramesBeyondLength, audioDecodingFailedMessage);
+}
+
 // JUCE's FLAC reader decodes a stream whose stream info gives no length it
 // keeps (the low 32 bits of the count are 0) whole while it opens, to count
-// it, before any limit applies: a few bytes a frame can hold hours of audio.
-// The limits see the rate first, and then the frames skimmed, not decoded,
-// as far as just past 360 s. The skim counts no more than that reader's
-// decoding (frames no encoder writes aside), so what it refuses the limits
-// would have refused after the reader's count; a stream within them goes on
-// to that reader as it is.
-void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+// it, before any limit applies: a few bytes a frame can hold hours of audio,
+// or of frames whose checksums fail, which the decoder decodes and drops, or
+// of silence the decoder fills in where the frame numbers skip ahead. The
+// limits see the rate first, and then the samples that decoding gives, counted
+// the way it gives them, as far as just past 360 s: what that count refuses,
+// the limits would have refused after the reader's. The decoder goes on
+// through frames it drops without giving a sample, so the count stops once it
+// has dropped a few; such a stream is counted whole only when its frame
+// headers announce no more than 360 s and those few of the largest frames
+// besides, which bounds the work of that count and of the reader's after it,
+// and is refused otherwise. A stream within all that goes on to that reader
+// as it is.
+//
+// Where its first bytes already hold more than 360 s in frames that check,
+// skimming them, not decoding, says so quicker: the decoding gives each of
+// those frames (and more where the numbers skip ahead). Past its first bytes
+// the skim would read on through a stream of small frames to its end, for no
+// more than the decoding tells.
+constexpr std::size_t flacSkimBytes = 1 << 16;
+
+void requireFlacWithoutLengthWithinLimits (const juce::MemoryBlock& bytes, FlacFrameCount& skim,
+                                           const CancelTest& isCancelled)
 {
-    FlacFrameCount count (bytes, isCancelled);
-    if (static_cast<std::uint32_t> (count.claimedFrames()) != 0 || count.sampleRate() == 0)
-        return;
-    const auto rate = static_cast<double> (count.sampleRate());
+    const auto rate = static_cast<double> (skim.sampleRate());
     require (rate >= minAudioRateHz && rate <= maxAudioRateHz, audioLimitsMessage);
     const auto maxFrames = static_cast<juce::int64> (std::floor (maxAudioSeconds * rate));
-    require (count.skimUpTo (maxFrames + 1) <= maxFrames, audioLimitsMessage);
+    require (skim.skimUpTo (maxFrames + 1, flacSkimBytes) <= maxFrames, audioLimitsMessage);
+    FlacFrameCount decoding (bytes, isCancelled);
+    auto given = decoding.countUpTo (maxFrames + 1, flacFramesBeyondLength);
+    if (decoding.droppedFrames() > flacFramesBeyondLength)
+    {
+        require (headersBoundTheDecoding (bytes, maxFrames + 1, skim.channels(), isCancelled), audioLimitsMessage);
+        FlacFrameCount whole (bytes, isCancelled);
+        given = whole.countUpTo (maxFrames + 1);
+    }
+    require (given <= maxFrames, audioLimitsMessage);
+}
+
+void requireFlacWithinLimits (const juce::MemoryBlock& bytes, const CancelTest& isCancelled)
+{
+    FlacFrameCount stream (bytes, isCancelled);
+    if (static_cast<std::uint32_t> (stream.claimedFrames()) != 0)
+        requireFlacDecodingBounded (bytes, stream, isCancelled);
+    else if (stream.sampleRate() != 0)
+        requireFlacWithoutLengthWithinLimits (bytes, stream, isCancelled);
 }
 
 std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat& format, const juce::MemoryBlock& bytes,
@@ -123,7 +201,7 @@ std::unique_ptr<juce::AudioFormatReader> createWatchedReader (juce::AudioFormat&
 {
     const auto isFlac = dynamic_cast<juce::FlacAudioFormat*> (&format) != nullptr;
     if (isFlac)
-        requireFlacWithoutLengthWithinLimits (bytes, isCancelled);
+        requireFlacWithinLimits (bytes, isCancelled);
     // libvorbisfile and libvorbis build what an Ogg Vorbis file's headers ask
     // for, on the heap and the stack, unchecked: they are given no file whose
     // headers ask for more than real files need.

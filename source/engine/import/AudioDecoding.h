@@ -40,18 +40,24 @@ struct DecodedAudio
 
 // The reader for the file's bytes: the first registered format that claims the
 // file's extension and opens the bytes. A WAV or AIFF reader opens without
-// seeing the metadata chunks, which the import does not use, and its length
-// is cut to the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader lowers its
-// length while it reads when the data ends sooner than its header claims, and
-// takes the claim in full where JUCE's reader keeps only 32 bits of it. An MP3
-// reader's length is its Info header's frame count in the frames its MP3
-// frames hold, or without one only an estimate that the decoding reads past.
-// Null when no format reads the file. `isCancelled` is polled while a reader
-// decodes to open the file. A FLAC whose stream info gives no length is
+// seeing the metadata chunks, which the import does not use, and its length is
+// cut to the frames the bytes really hold; a FLAC, Ogg Vorbis or MP3 reader
+// lowers its length while it reads when the data ends sooner than its header
+// claims, and takes the claim in full where JUCE's reader keeps only 32 bits of
+// it. An MP3 reader's length is its Info header's frame count in the frames its
+// MP3 frames hold, or without one only an estimate that the decoding reads
+// past. Null when no format reads the file. `isCancelled` is polled while a
+// reader decodes to open the file. A FLAC whose stream info gives no length is
 // refused with the limits' message before its reader counts it, when its rate
-// is outside them or its frames run past 360 s. An Ogg Vorbis file that begins
-// too many streams, or whose headers ask libvorbis for more than the budget of
-// VorbisSetupBudget.h, has no reader: libvorbisfile never sees it.
+// is outside them, when the samples its decoder gives (silence for damage and
+// gaps included) run past 360 s, or when its frame headers announce more than
+// 360 s and its decoder drops more than 64 frames on the way (for their
+// checksums, or their samples overflowing). A FLAC with a length within the
+// limits whose frame headers announce more than that length and whose decoder
+// drops more than 64 frames before it reaches it is refused with "Audio
+// decoding failed." before its reader decodes them. An Ogg Vorbis file that
+// begins too many streams, or whose headers ask libvorbis for more than the
+// budget of VorbisSetupBudget.h, has no reader: libvorbisfile never sees it.
 std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFormatManager& formats,
                                                             const juce::File& file, const juce::MemoryBlock& bytes,
                                                             const CancelTest& isCancelled = {});

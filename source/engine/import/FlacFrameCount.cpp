@@ -33,11 +33,18 @@ struct FlacFrameCount::Decoding
     static Decoding& of (void* client) { return *static_cast<Decoding*> (client); }
 
     // As JUCE's reader: whatever is left, and "continue" even when that is
-    // nothing (the end is told by the end-of-stream callback).
+    // nothing (the end is told by the end-of-stream callback). Aborting is the
+    // one way to stop the decoder inside a call, which goes on through frames
+    // it drops without returning.
     static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* wanted,
                                                void* client)
     {
         auto& decoding = of (client);
+        if ((decoding.stopAtDamage && decoding.damaged) || decoding.dropped > decoding.maxDropped)
+        {
+            *wanted = 0;
+            return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+        }
         if (decoding.bytesSincePoll >= pollBytes)
         {
             decoding.bytesSincePoll = 0;
@@ -93,10 +100,21 @@ struct FlacFrameCount::Decoding
         {
             of (client).claimed = block->data.stream_info.total_samples;
             of (client).rate = block->data.stream_info.sample_rate;
+            of (client).channelCount = block->data.stream_info.channels;
         }
     }
 
-    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    // A frame whose checksum fails (so too one whose samples overflow their
+    // bit depth) has been decoded whole before it is dropped; one that cannot
+    // be parsed, up to where that shows. Other errors lose bytes, not work.
+    static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)
+    {
+        auto& decoding = of (client);
+        decoding.damaged = true;
+        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH ||
+            status == FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM)
+            ++decoding.dropped;
+    }
 
     bool decodeFrame() { return FLAC__stream_decoder_process_single (decoder); }
 
@@ -111,14 +129,17 @@ struct FlacFrameCount::Decoding
         return true;
     }
 
-    juce::int64 countWith (bool (Decoding::*nextFrame)(), juce::int64 frames)
+    juce::int64 countWith (bool (Decoding::*nextFrame)(), juce::int64 frames, juce::int64 droppedAllowed,
+                           bool stopAtFirstDamage, std::size_t bytesAllowed)
     {
+        maxDropped = droppedAllowed;
+        stopAtDamage = stopAtFirstDamage;
         // Each call moves the decoder on through its buffer of at most a few
         // kilobytes; calls that neither count a frame nor take bytes beyond
         // that many would be a decoder going round in circles.
         constexpr int maxCallsWithoutProgress = 1 << 16;
         int callsWithoutProgress = 0;
-        while (! stopped && counted < frames)
+        while (! stopped && counted < frames && position < bytesAllowed)
         {
             const auto before = std::make_pair (counted, position);
             const auto read = (this->*nextFrame)();
@@ -137,8 +158,13 @@ struct FlacFrameCount::Decoding
     std::size_t position = 0;
     std::size_t bytesSincePoll = 0;
     juce::int64 counted = 0;
+    juce::int64 dropped = 0;
+    juce::int64 maxDropped = noDroppedFrameLimit;
+    bool damaged = false;
+    bool stopAtDamage = false;
     std::uint64_t claimed = 0;
     std::uint32_t rate = 0;
+    std::uint32_t channelCount = 0;
     bool stopped = false;
     bool cancelled = false;
 };
@@ -160,14 +186,25 @@ std::uint32_t FlacFrameCount::sampleRate() const noexcept
     return decoding->rate;
 }
 
-juce::int64 FlacFrameCount::countUpTo (juce::int64 frames)
+std::uint32_t FlacFrameCount::channels() const noexcept
 {
-    return decoding->countWith (&Decoding::decodeFrame, frames);
+    return decoding->channelCount;
 }
 
-juce::int64 FlacFrameCount::skimUpTo (juce::int64 frames)
+juce::int64 FlacFrameCount::droppedFrames() const noexcept
 {
-    return decoding->countWith (&Decoding::skipFrame, frames);
+    return decoding->dropped;
+}
+
+juce::int64 FlacFrameCount::countUpTo (juce::int64 frames, juce::int64 maxDroppedFrames)
+{
+    return decoding->countWith (&Decoding::decodeFrame, frames, maxDroppedFrames, false,
+                                std::numeric_limits<std::size_t>::max());
+}
+
+juce::int64 FlacFrameCount::skimUpTo (juce::int64 frames, std::size_t maxBytes)
+{
+    return decoding->countWith (&Decoding::skipFrame, frames, noDroppedFrameLimit, true, maxBytes);
 }
 
 } // namespace quorelle
