@@ -106,6 +106,102 @@ Bytes textData (const std::string& value)
 {
     return mp4Box ("data", joined ({ bigEndianBytes (1, 4), bigEndianBytes (0, 4), text (value) }));
 }
+
+constexpr std::uint32_t toneFrameSamples = 1024;
+
+Bytes trackDefaults (std::uint32_t track)
+{
+    return mp4FullBox ("trex", 0, 0,
+                       joined ({ bigEndianBytes (track, 4), bigEndianBytes (1, 4), bigEndianBytes (toneFrameSamples, 4),
+                                 bigEndianBytes (0, 4), bigEndianBytes (0, 4) }));
+}
+
+// The file type and a movie of tone.m4a's track without samples, for
+// fragments to follow; `extraTracks` tracks of no samples stand before it, and
+// `extraDefaults` track defaults of other track numbers after its own.
+Bytes fragmentedMovie (std::uint32_t extraTracks, std::uint32_t extraDefaults = 0)
+{
+    const auto tone = toneM4a();
+    const auto noEntries = bigEndianBytes (0, 4);
+    const auto table =
+        mp4Box ("stbl", joined ({ mp4BoxAt (tone, inSampleTable ("stsd")), mp4FullBox ("stts", 0, 0, noEntries),
+                                  mp4FullBox ("stsc", 0, 0, noEntries),
+                                  mp4FullBox ("stsz", 0, 0, joined ({ noEntries, noEntries })),
+                                  mp4FullBox ("stco", 0, 0, noEntries) }));
+    const auto media = mp4Box (
+        "mdia",
+        joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "mdhd" }),
+                  mp4BoxAt (tone, { "moov", "trak", "mdia", "hdlr" }),
+                  mp4Box ("minf", joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "smhd" }),
+                                            mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "dinf" }), table })) }));
+    const auto track = mp4Box ("trak", joined ({ mp4BoxAt (tone, { "moov", "trak", "tkhd" }), media }));
+    auto defaults = trackDefaults (1);
+    for (std::uint32_t i = 0; i < extraDefaults; ++i)
+    {
+        const auto other = trackDefaults (1000 + i);
+        defaults.insert (defaults.end(), other.begin(), other.end());
+    }
+    const auto movie = mp4Box ("moov", joined ({ mp4BoxAt (tone, { "moov", "mvhd" }), emptyTracks (extraTracks, 2),
+                                                 track, mp4Box ("mvex", defaults) }));
+    return joined ({ mp4Box ("ftyp", joined ({ text ("iso6"), bigEndianBytes (0, 4), text ("iso6mp41") })), movie });
+}
+
+struct IndexItem
+{
+    std::uint32_t size;
+    std::uint32_t duration;
+};
+
+// A segment index of the tone's track (version 1) whose first item starts
+// `firstOffset` bytes after the box.
+Bytes segmentIndex (std::int64_t firstOffset, const std::vector<IndexItem>& items)
+{
+    Bytes payload = joined ({ bigEndianBytes (1, 4), bigEndianBytes (44100, 4), bigEndianBytes (0, 8),
+                              bigEndianBytes (static_cast<std::uint64_t> (firstOffset), 8), bigEndianBytes (0, 2),
+                              bigEndianBytes (items.size(), 2) });
+    for (const auto& item : items)
+    {
+        const auto entry = joined ({ bigEndianBytes (item.size, 4), bigEndianBytes (item.duration, 4),
+                                     bigEndianBytes (0x90000000u, 4) }); // starts with a sync sample
+        payload.insert (payload.end(), entry.begin(), entry.end());
+    }
+    return mp4FullBox ("sidx", 1, 0, payload);
+}
+
+// Items of one byte each, from far beyond the end of any file.
+constexpr std::int64_t farOffset = std::int64_t { 1 } << 40;
+
+Bytes farIndex (std::uint32_t items)
+{
+    return segmentIndex (farOffset, std::vector<IndexItem> (items, IndexItem { 1, 1 }));
+}
+
+Bytes fragmentHeader (std::uint32_t flags, const Bytes& fields)
+{
+    return mp4FullBox ("tfhd", 0, flags, joined ({ bigEndianBytes (1, 4), fields }));
+}
+
+Bytes fragment (std::uint32_t sequence, const Bytes& trackFragment)
+{
+    return mp4Box (
+        "moof", joined ({ mp4FullBox ("mfhd", 0, 0, bigEndianBytes (sequence, 4)), mp4Box ("traf", trackFragment) }));
+}
+
+Bytes repeated (const Bytes& bytes, std::uint32_t times)
+{
+    Bytes all;
+    all.reserve (bytes.size() * times);
+    for (std::uint32_t i = 0; i < times; ++i)
+        all.insert (all.end(), bytes.begin(), bytes.end());
+    return all;
+}
+
+// A track run of no samples, or of `samples` of the track's default size and
+// duration.
+Bytes run (std::uint32_t samples = 0)
+{
+    return mp4FullBox ("trun", 0, 0, bigEndianBytes (samples, 4));
+}
 } // namespace
 
 Bytes bigEndianBytes (std::uint64_t value, int count)
@@ -281,31 +377,9 @@ Bytes toneWithCompressedMovie()
 
 Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32_t fragments, std::uint32_t extraTracks)
 {
-    const auto tone = toneM4a();
     const auto frames = toneAacFrames();
     if (perSampleSizes && runEntries != frames.size())
         throw std::logic_error ("a run with its own sizes holds the tone's frames");
-    constexpr std::uint32_t frameSamples = 1024;
-    const auto noEntries = bigEndianBytes (0, 4);
-    const auto table =
-        mp4Box ("stbl", joined ({ mp4BoxAt (tone, inSampleTable ("stsd")), mp4FullBox ("stts", 0, 0, noEntries),
-                                  mp4FullBox ("stsc", 0, 0, noEntries),
-                                  mp4FullBox ("stsz", 0, 0, joined ({ noEntries, noEntries })),
-                                  mp4FullBox ("stco", 0, 0, noEntries) }));
-    const auto media = mp4Box (
-        "mdia",
-        joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "mdhd" }),
-                  mp4BoxAt (tone, { "moov", "trak", "mdia", "hdlr" }),
-                  mp4Box ("minf", joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "smhd" }),
-                                            mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "dinf" }), table })) }));
-    const auto track = mp4Box ("trak", joined ({ mp4BoxAt (tone, { "moov", "trak", "tkhd" }), media }));
-    const auto extends = mp4Box (
-        "mvex", mp4FullBox ("trex", 0, 0,
-                            joined ({ bigEndianBytes (1, 4), bigEndianBytes (1, 4), bigEndianBytes (frameSamples, 4),
-                                      bigEndianBytes (0, 4), bigEndianBytes (0, 4) })));
-    const auto movie =
-        mp4Box ("moov", joined ({ mp4BoxAt (tone, { "moov", "mvhd" }), emptyTracks (extraTracks, 2), track, extends }));
-
     Bytes data;
     Bytes sizes;
     for (const auto& frame : frames)
@@ -315,9 +389,8 @@ Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32
         sizes.insert (sizes.end(), size.begin(), size.end());
     }
     const auto defaults = std::uint32_t { 0x020000 | 0x08 | 0x10 }; // base is the fragment; duration; size
-    const auto trackHeader = mp4FullBox (
-        "tfhd", 0, defaults,
-        joined ({ bigEndianBytes (1, 4), bigEndianBytes (frameSamples, 4), bigEndianBytes (frames[0].size(), 4) }));
+    const auto trackHeader = fragmentHeader (
+        defaults, joined ({ bigEndianBytes (toneFrameSamples, 4), bigEndianBytes (frames[0].size(), 4) }));
     const auto runFlags = std::uint32_t { 0x01 } | (perSampleSizes ? 0x200u : 0u); // data offset; sizes
     const auto runOf = [&] (std::uint32_t dataOffset)
     {
@@ -325,21 +398,106 @@ Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32
                            joined ({ bigEndianBytes (runEntries, 4), bigEndianBytes (dataOffset, 4),
                                      perSampleSizes ? sizes : Bytes {} }));
     };
-    const auto fragmentOf = [&] (std::uint32_t sequence, const Bytes& run)
-    {
-        return mp4Box (
-            "moof",
-            joined (
-                { mp4FullBox ("mfhd", 0, 0, bigEndianBytes (sequence, 4)),
-                  mp4Box ("traf", joined ({ trackHeader, mp4FullBox ("tfdt", 1, 0, bigEndianBytes (0, 8)), run })) }));
+    const auto fragmentOf = [&] (std::uint32_t sequence, const Bytes& trackRun) {
+        return fragment (sequence,
+                         joined ({ trackHeader, mp4FullBox ("tfdt", 1, 0, bigEndianBytes (0, 8)), trackRun }));
     };
     const auto firstSize = fragmentOf (1, runOf (0)).size();
-    auto file = joined ({ mp4Box ("ftyp", joined ({ text ("iso6"), bigEndianBytes (0, 4), text ("iso6mp41") })), movie,
+    auto file = joined ({ fragmentedMovie (extraTracks),
                           fragmentOf (1, runOf (static_cast<std::uint32_t> (firstSize + 8))), mp4Box ("mdat", data) });
     for (std::uint32_t i = 1; i < fragments; ++i)
     {
         const auto empty = mp4Box ("moof", mp4FullBox ("mfhd", 0, 0, bigEndianBytes (i + 1, 4)));
         file.insert (file.end(), empty.begin(), empty.end());
+    }
+    return file;
+}
+
+Bytes toneWithDescendingIndexes (std::uint32_t boxes, std::uint32_t itemsPerBox)
+{
+    // Each box's items within a million bytes, each box a million bytes below the one before.
+    constexpr std::int64_t boxStep = 1000000;
+    auto file = toneM4a();
+    for (std::uint32_t i = 0; i < boxes; ++i)
+    {
+        const auto box =
+            segmentIndex (farOffset - boxStep * i, std::vector<IndexItem> (itemsPerBox, IndexItem { 1, 1 }));
+        file.insert (file.end(), box.begin(), box.end());
+    }
+    return file;
+}
+
+Bytes fragmentsBelowAnIndex (std::uint32_t items, std::uint32_t fragments)
+{
+    auto file = joined ({ fragmentedMovie (0), farIndex (items) });
+    for (std::uint32_t i = 0; i < fragments; ++i)
+    {
+        const auto empty = mp4Box ("moof", mp4FullBox ("mfhd", 0, 0, bigEndianBytes (i + 1, 4)));
+        file.insert (file.end(), empty.begin(), empty.end());
+    }
+    return file;
+}
+
+Bytes runsBelowAnIndex (std::uint32_t items, std::uint32_t runs, std::uint32_t extraTracks)
+{
+    return joined ({ fragmentedMovie (extraTracks), farIndex (items),
+                     fragment (1, joined ({ fragmentHeader (0, {}), repeated (run(), runs) })) });
+}
+
+Bytes runsAfterAnIndexBelowTheirFragment (std::uint32_t firstRunSamples, std::uint32_t runs)
+{
+    const auto defaults = std::uint32_t { 0x08 | 0x10 }; // duration; size
+    const auto header =
+        fragmentHeader (defaults, joined ({ bigEndianBytes (toneFrameSamples, 4), bigEndianBytes (1, 4) }));
+    const auto below = segmentIndex (-farOffset, { IndexItem { 1, 1 } });
+    return joined ({ fragmentedMovie (0),
+                     fragment (1, joined ({ header, run (firstRunSamples), below, repeated (run (1), runs) })) });
+}
+
+Bytes fragmentHeadersOverTrackDefaults (std::uint32_t extraDefaults, std::uint32_t headers)
+{
+    // Of a track that has no defaults, whose header the demuxer passes over.
+    const auto unknown = mp4FullBox ("tfhd", 0, 0, bigEndianBytes (999999, 4));
+    return joined ({ fragmentedMovie (0, extraDefaults), fragment (1, repeated (unknown, headers)) });
+}
+
+Bytes toneInFrameFragments (FragmentIndexing indexing, std::uint32_t fragments)
+{
+    const auto frames = toneAacFrames();
+    const auto defaults = std::uint32_t { 0x020000 | 0x08 | 0x10 }; // base is the fragment; duration; size
+    std::vector<Bytes> parts;
+    for (std::uint32_t i = 0; i < fragments; ++i)
+    {
+        const auto& frame = frames[i % frames.size()];
+        const auto header = fragmentHeader (
+            defaults, joined ({ bigEndianBytes (toneFrameSamples, 4), bigEndianBytes (frame.size(), 4) }));
+        const auto time = mp4FullBox ("tfdt", 1, 0, bigEndianBytes (std::uint64_t { toneFrameSamples } * i, 8));
+        const auto runOf = [] (std::uint32_t dataOffset) {
+            return mp4FullBox ("trun", 0, 0x01, joined ({ bigEndianBytes (1, 4), bigEndianBytes (dataOffset, 4) }));
+        };
+        const auto fragmentSize = fragment (i + 1, joined ({ header, time, runOf (0) })).size();
+        parts.push_back (joined (
+            { fragment (i + 1, joined ({ header, time, runOf (static_cast<std::uint32_t> (fragmentSize + 8)) })),
+              mp4Box ("mdat", frame) }));
+    }
+    auto file = fragmentedMovie (0);
+    if (indexing == FragmentIndexing::oneIndexAhead)
+    {
+        std::vector<IndexItem> items;
+        for (const auto& part : parts)
+            items.push_back ({ static_cast<std::uint32_t> (part.size()), toneFrameSamples });
+        const auto index = segmentIndex (0, items);
+        file.insert (file.end(), index.begin(), index.end());
+    }
+    for (const auto& part : parts)
+    {
+        if (indexing == FragmentIndexing::indexBeforeEach)
+        {
+            const auto index =
+                segmentIndex (0, { IndexItem { static_cast<std::uint32_t> (part.size()), toneFrameSamples } });
+            file.insert (file.end(), index.begin(), index.end());
+        }
+        file.insert (file.end(), part.begin(), part.end());
     }
     return file;
 }

@@ -72,4 +72,39 @@ Bytes toneWithCompressedMovie();
 Bytes fragmentedTone (std::uint32_t runEntries, bool perSampleSizes, std::uint32_t fragments = 1,
                       std::uint32_t extraTracks = 0);
 
+// The segment indexes ("sidx") below are of tone.m4a's track; their items
+// each name one byte at an offset of its own, unless said otherwise.
+
+// tone.m4a followed by `boxes` indexes of `itemsPerBox` items each, each box's
+// items below all those before it.
+Bytes toneWithDescendingIndexes (std::uint32_t boxes, std::uint32_t itemsPerBox);
+// The movie of fragmentedTone, an index of `items` items far beyond the file's
+// end, then `fragments` empty movie fragments, each below all the items.
+Bytes fragmentsBelowAnIndex (std::uint32_t items, std::uint32_t fragments);
+// The same movie with `extraTracks` tracks before the tone's, the same index,
+// then one fragment of the tone's track holding `runs` track runs of no
+// samples.
+Bytes runsBelowAnIndex (std::uint32_t items, std::uint32_t runs, std::uint32_t extraTracks = 0);
+// The same movie, then one fragment of the tone's track holding a run of
+// `firstRunSamples` samples, an index naming an offset below the fragment, and
+// `runs` runs of one sample each.
+Bytes runsAfterAnIndexBelowTheirFragment (std::uint32_t firstRunSamples, std::uint32_t runs);
+// The same movie with `extraDefaults` track defaults ("trex") of other track
+// numbers after the tone's, then one fragment of `headers` fragment headers of
+// a track without defaults.
+Bytes fragmentHeadersOverTrackDefaults (std::uint32_t extraDefaults, std::uint32_t headers);
+
+// The same movie, then `fragments` fragments of one AAC frame each (the tone's
+// frames in turn), each followed by its data, with no index, one index of them
+// all ahead of the first, or an index of each before it: as ffmpeg writes a
+// fragment for every frame (-movflags frag_every_frame, with global_sidx, or
+// dash).
+enum class FragmentIndexing
+{
+    none,
+    oneIndexAhead,
+    indexBeforeEach
+};
+Bytes toneInFrameFragments (FragmentIndexing indexing, std::uint32_t fragments = 45);
+
 } // namespace quorelle::test

@@ -1,6 +1,8 @@
 #include "engine/import/Mp4IndexBounds.h"
 
 #include "engine/import/AudioDecoding.h"
+#include "engine/import/Mp4FragmentIndexWork.h"
+#include "engine/support/SaturatingCounts.h"
 
 #include <algorithm>
 #include <array>
@@ -37,17 +39,6 @@ constexpr std::uint64_t minChunkPieceSamples = 160;
 // Sample times of 2^31 and more are corrections to the demuxer, not durations.
 constexpr std::uint64_t maxSampleDuration = (std::uint64_t { 1 } << 31) - 1;
 constexpr std::uint64_t maxTimescale = std::numeric_limits<std::int32_t>::max();
-
-constexpr std::uint64_t saturatedAdd (std::uint64_t a, std::uint64_t b)
-{
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-constexpr std::uint64_t saturatedProduct (std::uint64_t a, std::uint64_t b)
-{
-    return b != 0 && a > std::numeric_limits<std::uint64_t>::max() / b ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : a * b;
-}
 
 constexpr std::uint64_t ceilDivide (std::uint64_t a, std::uint64_t b)
 {
@@ -119,6 +110,7 @@ struct TrackBoxes
     bool open = true;
     std::uint64_t builtEntries = 0;
     std::uint64_t fragmentEntries = 0;
+    std::uint64_t streamPosition = 0; // among the demuxer's streams: the tracks and cover pictures before it
 
     std::uint64_t maxEntries() const { return codec == tag ("mp4a") ? maxAacTrackIndexEntries : maxTrackIndexEntries; }
 };
@@ -182,6 +174,8 @@ public:
         const auto streams = std::max<std::uint64_t> (tracks.size() + pictures, 1);
         counts.fileEntries = saturatedAdd (counts.fileEntries, unownedFragmentEntries);
         counts.fileEntries = saturatedAdd (counts.fileEntries, saturatedProduct (fragments, streams));
+        counts.fragmentIndexVisits =
+            fragmentIndex.complete() ? fragmentIndex.visits() : std::numeric_limits<std::uint64_t>::max();
         return counts;
     }
 
@@ -263,6 +257,7 @@ private:
             break;
         case tag ("moof"):
             ++fragments;
+            fragmentIndex.insert (start - 8, true); // the demuxer's offset for it, whatever its header's size
             walkChildren (start, end, type, depth + 1);
             break;
         case tag ("meta"):
@@ -287,13 +282,24 @@ private:
                     static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4));
             break;
         case tag ("trun"):
-            addFragmentEntries (numbers.orZero (start + 4, 4));
+        {
+            const auto runTrack = fragmentTrackPosition();
+            addFragmentEntries (runTrack, numbers.orZero (start + 4, 4));
+            if (runTrack)
+                fragmentIndex.search (tracks[*runTrack].streamPosition,
+                                      saturatedAdd (tracks[*runTrack].builtEntries, tracks[*runTrack].fragmentEntries));
             break;
+        }
         case tag ("tfhd"):
             fragmentTrack = static_cast<std::uint32_t> (numbers.orZero (start + 4, 4));
+            fragmentIndex.addVisits (trackDefaults); // the demuxer looks for the track's among all it has
+            break;
+        case tag ("trex"):
+            ++trackDefaults;
             break;
         case tag ("sidx"):
             fragments += numbers.orZero (start + versionedOffset (start, 22, 30), 2);
+            recordIndexItems (start, end);
             break;
         case tag ("keys"):
             if (parent == tag ("meta"))
@@ -383,6 +389,7 @@ private:
         }
         tracks.emplace_back();
         const auto index = tracks.size() - 1;
+        tracks.back().streamPosition = index + pictures;
         walkChildren (start, end, tag ("trak"), depth + 1);
         // The demuxer builds the track's index as its box ends.
         auto& track = tracks[index];
@@ -479,14 +486,21 @@ private:
             stopped = true;
     }
 
-    // A run is indexed for the first stream of its track's number; the
-    // demuxer sizes the run by its count, whatever bytes follow.
-    void addFragmentEntries (std::uint64_t entries)
+    // A run is indexed for the first stream of its track's number.
+    std::optional<std::size_t> fragmentTrackPosition() const
     {
-        auto track =
+        const auto track =
             std::find_if (tracks.begin(), tracks.end(), [this] (const TrackBoxes& t) { return t.id == fragmentTrack; });
-        if (track != tracks.end())
-            track->fragmentEntries = saturatedAdd (track->fragmentEntries, entries);
+        if (track == tracks.end())
+            return std::nullopt;
+        return static_cast<std::size_t> (track - tracks.begin());
+    }
+
+    // The demuxer sizes the run by its count, whatever bytes follow.
+    void addFragmentEntries (std::optional<std::size_t> track, std::uint64_t entries)
+    {
+        if (track)
+            tracks[*track].fragmentEntries = saturatedAdd (tracks[*track].fragmentEntries, entries);
         else
             unownedFragmentEntries = saturatedAdd (unownedFragmentEntries, entries);
         allFragmentEntries = saturatedAdd (allFragmentEntries, entries);
@@ -666,6 +680,39 @@ private:
         return SampleTimes (std::move (timed));
     }
 
+    // Each item of a segment index of a known track puts its offset in the
+    // demuxer's fragment array: from the end of the box and its first offset
+    // on, item by item, read past the box's end if its count says so. The
+    // demuxer stops at an item that refers to another index, and at an offset
+    // that overflows.
+    void recordIndexItems (std::int64_t start, std::int64_t end)
+    {
+        const auto version = numbers.orZero (start, 1);
+        const auto reference = static_cast<std::uint32_t> (numbers.orZero (start + 4, 4));
+        const auto timescale = numbers.orZero (start + 8, 4);
+        if (version > 1 || timescale == 0 || timescale > maxTimescale ||
+            std::none_of (tracks.begin(), tracks.end(),
+                          [reference] (const TrackBoxes& t) { return t.id == reference; }))
+            return;
+        const auto firstOffset = version == 1 ? static_cast<std::int64_t> (numbers.orZero (start + 20, 8))
+                                              : static_cast<std::int64_t> (numbers.orZero (start + 16, 4));
+        std::int64_t offset = 0;
+        if (__builtin_add_overflow (end, firstOffset, &offset))
+            return;
+        const auto items = numbers.orZero (start + versionedOffset (start, 22, 30), 2);
+        const auto firstItem = start + versionedOffset (start, 24, 32);
+        for (std::uint64_t i = 0; i < items && fragmentIndex.complete(); ++i)
+        {
+            pollCancellation();
+            const auto size = numbers.orZero (firstItem + static_cast<std::int64_t> (i) * 12, 4);
+            if ((size & 0x80000000u) != 0)
+                return;
+            fragmentIndex.insert (offset, false);
+            if (__builtin_add_overflow (offset, static_cast<std::int64_t> (size), &offset))
+                return;
+        }
+    }
+
     std::int64_t versionedOffset (std::int64_t start, std::int64_t version0, std::int64_t version1)
     {
         return numbers.orZero (start, 1) == 1 ? version1 : version0;
@@ -687,6 +734,9 @@ private:
     std::uint64_t pictures = 0;
     std::uint64_t unownedFragmentEntries = 0;
     std::uint64_t allFragmentEntries = 0;
+    // More offsets than this are more fragments than the limits allow.
+    FragmentIndexWork fragmentIndex { maxFileIndexEntries + 1 };
+    std::uint64_t trackDefaults = 0; // "trex" boxes so far
     std::uint64_t polls = 0;
     bool stopped = false;
 };
@@ -694,7 +744,7 @@ private:
 
 bool Mp4IndexCounts::pastLimits() const
 {
-    return fileEntries > maxFileIndexEntries ||
+    return fileEntries > maxFileIndexEntries || fragmentIndexVisits > maxFragmentIndexVisits ||
            std::any_of (tracks.begin(), tracks.end(), [] (const Mp4TrackIndex& t) { return t.entries > t.maxEntries; });
 }
 

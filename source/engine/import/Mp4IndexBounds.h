@@ -16,10 +16,12 @@ namespace quorelle
 // fragment's track run ("trun") names, whatever the bytes behind them, again
 // for every entry of the track's edit list, and every track that is indexed
 // whether it is decoded or not; a record for every stream at every movie
-// fragment; and a dictionary searched linearly for every metadata key.
-// This reads those counts from the boxes first, walking them as the demuxer
-// does (the same containers, the same size rules, a bounded depth), reading
-// box headers and counts only, in time linear in the file.
+// fragment, kept in an array sorted by offset that the fragments' runs
+// search; and a dictionary searched linearly for every metadata key. This
+// reads those counts from the boxes first, walking them as the demuxer does
+// (the same containers, the same size rules, a bounded depth), reading box
+// headers, counts and segment index items only, in time linear in the file but
+// for sorting the fragments' offsets.
 
 // What the limits allow a track's index: the frames of the longest audio
 // accepted at the highest rate accepted, at the shortest frame the track's
@@ -34,6 +36,14 @@ inline constexpr std::uint64_t maxFileIndexEntries = maxTrackIndexEntries; // al
 // tracks.
 inline constexpr std::uint64_t maxMetadataItems = 1000;
 inline constexpr std::size_t maxMp4Tracks = 1024;
+// What the limits allow the demuxer's work on its array of fragments (see
+// Mp4FragmentIndexWork.h), in records and samples visited or moved: a real file
+// may hold a fragment for every AAC frame of 1024 samples at the codec's
+// highest rate (96 kHz) over the longest audio accepted, behind one index of
+// them all, so that each fragment's run searches every fragment after its own
+// and each fragment's header its track's defaults.
+inline constexpr std::uint64_t maxIndexedFrameFragments = 360 * 96000 / 1024;
+inline constexpr std::uint64_t maxFragmentIndexVisits = maxIndexedFrameFragments * (maxIndexedFrameFragments + 1) / 2;
 
 struct Mp4TrackIndex
 {
@@ -47,8 +57,9 @@ struct Mp4TrackIndex
 struct Mp4IndexCounts
 {
     std::vector<Mp4TrackIndex> tracks;
-    std::uint64_t fileEntries = 0;   // every track's entries and the fragments' records
-    std::uint64_t metadataItems = 0; // items of every "ilst", children of every "udta", "keys" entries
+    std::uint64_t fileEntries = 0;         // every track's entries and the fragments' records
+    std::uint64_t metadataItems = 0;       // items of every "ilst", children of every "udta", "keys" entries
+    std::uint64_t fragmentIndexVisits = 0; // records and samples visited or moved in the array of fragments
     bool tooManyTracks = false;
     bool tablesHidden = false; // a compressed movie box ("cmov"), which no bounded read can see into
 
@@ -61,7 +72,8 @@ struct Mp4IndexCounts
 Mp4IndexCounts countMp4Index (juce::InputStream& input, const CancelTest& isCancelled);
 
 // Throws the limits' message for a file whose index passes what the limits
-// allow a track or the whole file, the unreadable-file message for one past
+// allow a track or the whole file, or whose array of fragments costs the
+// demuxer more, the unreadable-file message for one past
 // the metadata or track bound or with hidden tables, before FFmpeg is handed
 // the file; "Cancelled" when the test holds.
 void requireMp4IndexWithinBounds (juce::InputStream& input, const CancelTest& isCancelled);

@@ -129,6 +129,47 @@ Bytes tracksTimesFragmentsPastTheFileBound()
     return test::fragmentedTone (45, true, 1000, 599);
 }
 
+// Each just past what the limits allow the demuxer's work on its fragment
+// array, in records and samples visited or moved (in brackets), of a file of a
+// few hundred KB to 2 MB; before they were refused each held the opening for
+// seconds (the first 40000 boxes of one item, 2 MB, 0.7 s; 160000, 9 s; 5000 of
+// 100 items, 139 s; the many streams' runs a minute at 379 KB).
+Bytes oneItemIndexesEachBelowThoseBefore()
+{
+    return test::toneWithDescendingIndexes (34000, 1); // 34000 x 33999 / 2 moved (578 million)
+}
+
+Bytes indexesOf100ItemsEachBelowThoseBefore()
+{
+    return test::toneWithDescendingIndexes (340, 100); // 100 x 100 x 340 x 339 / 2 moved (578 million)
+}
+
+Bytes fragmentsBelowAnIndexOf65535Items()
+{
+    return test::fragmentsBelowAnIndex (65535, 9000); // each fragment moves every item (590 million)
+}
+
+Bytes runsBelowAnIndexOf65535Items()
+{
+    return test::runsBelowAnIndex (65535, 8700); // each run searches every item (570 million)
+}
+
+Bytes runsOfTheLastOf201StreamsBelowAnIndex()
+{
+    return test::runsBelowAnIndex (2800, 510, 200); // each run every item's 201 streams (573 million)
+}
+
+Bytes runsOfAFragmentLeftBehindByAnIndex()
+{
+    // Each of the 8200 runs moves the fragment's 70000 samples and more (608 million).
+    return test::runsAfterAnIndexBelowTheirFragment (70000, 8200);
+}
+
+Bytes fragmentHeadersOver24000TrackDefaults()
+{
+    return test::fragmentHeadersOverTrackDefaults (24000, 24000); // 24000 x 24001 (576 million)
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, RefusedMp4,
     ::testing::Values (
@@ -155,7 +196,17 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "TracksPastTheBound",
                       [] { return test::toneWithEmptyTracks (static_cast<std::uint32_t> (maxMp4Tracks)); },
                       unsupportedAudioMessage },
-        RefusedCase { "CompressedMovieBox", [] { return test::toneWithCompressedMovie(); }, unsupportedAudioMessage }),
+        RefusedCase { "CompressedMovieBox", [] { return test::toneWithCompressedMovie(); }, unsupportedAudioMessage },
+        RefusedCase { "OneItemIndexesEachBelowThoseBefore", oneItemIndexesEachBelowThoseBefore, audioLimitsMessage },
+        RefusedCase { "IndexesOf100ItemsEachBelowThoseBefore", indexesOf100ItemsEachBelowThoseBefore,
+                      audioLimitsMessage },
+        RefusedCase { "FragmentsBelowAnIndex", fragmentsBelowAnIndexOf65535Items, audioLimitsMessage },
+        RefusedCase { "RunsBelowAnIndex", runsBelowAnIndexOf65535Items, audioLimitsMessage },
+        RefusedCase { "RunsOfTheLastOfManyStreamsBelowAnIndex", runsOfTheLastOf201StreamsBelowAnIndex,
+                      audioLimitsMessage },
+        RefusedCase { "RunsOfAFragmentLeftBehindByAnIndex", runsOfAFragmentLeftBehindByAnIndex, audioLimitsMessage },
+        RefusedCase { "FragmentHeadersOverManyTrackDefaults", fragmentHeadersOver24000TrackDefaults,
+                      audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
 TEST (Mp4IndexBounds, ARealFileIsReadByFfmpegThroughItsOwnBuffer)
@@ -345,6 +396,86 @@ TEST (Mp4IndexBounds, WalksDeepNestsAndManyBoxesWithinItsBounds)
     int polls = 0;
     EXPECT_EQ (test::failureText ([&] { countMp4Index (stream, [&polls] { return ++polls > 2; }); }), cancelledMessage);
     EXPECT_EQ (polls, 3);
+}
+
+struct FragmentWorkCase
+{
+    const char* what;
+    std::function<Bytes()> bytes;
+    std::uint64_t fragmentIndexVisits;
+
+    friend void PrintTo (const FragmentWorkCase& c, std::ostream* out) { *out << c.what; }
+};
+
+class Mp4FragmentWork : public ::testing::TestWithParam<FragmentWorkCase>
+{
+};
+
+// The records and samples the demuxer visits or moves in its fragment array,
+// counted from the boxes in the file's order.
+TEST_P (Mp4FragmentWork, IsWhatTheDemuxerDoes)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ (countsOf (c.bytes()).fragmentIndexVisits, c.fragmentIndexVisits);
+}
+
+using test::FragmentIndexing;
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, Mp4FragmentWork,
+    ::testing::Values (
+        FragmentWorkCase { "ToneM4a", [] { return test::toneM4a(); }, 0 },
+        // One fragment header searching the one track's defaults.
+        FragmentWorkCase { "FragmentedTone", [] { return test::fragmentedTone (45, true); }, 1 },
+        FragmentWorkCase { "FragmentPerFrame", [] { return test::toneInFrameFragments (FragmentIndexing::none); }, 45 },
+        // Each fragment's run searches the items after its own: 44 + 43 + ... + 0.
+        FragmentWorkCase { "FragmentPerFrameBehindOneIndex",
+                           [] { return test::toneInFrameFragments (FragmentIndexing::oneIndexAhead); },
+                           45 * 44 / 2 + 45 },
+        FragmentWorkCase { "FragmentPerFrameEachBehindItsIndex",
+                           [] { return test::toneInFrameFragments (FragmentIndexing::indexBeforeEach); }, 45 },
+        // The second box's two items each move the first's two, the third's its four.
+        FragmentWorkCase { "IndexesEachBelowThoseBefore", [] { return test::toneWithDescendingIndexes (3, 2); },
+                           2 + 2 + 4 + 4 },
+        FragmentWorkCase { "FragmentsBelowAnIndex", [] { return test::fragmentsBelowAnIndex (3, 2); }, 3 + 3 },
+        // The fragment moves the three items, its header searches the defaults,
+        // each run the three items above it.
+        FragmentWorkCase { "RunsBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2); }, 3 + 1 + 2 * 3 },
+        // ... each item's streams as far as the third, each after the first
+        // counted twice.
+        FragmentWorkCase { "RunsOfTheThirdStreamBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2, 2); },
+                           3 + 1 + 2 * 3 * (1 + 2 * 2) },
+        // The item comes in below the fragment, which its later runs then
+        // search twice over, each moving the samples so far (6, then 7).
+        FragmentWorkCase { "RunsOfAFragmentLeftBehindByAnIndex",
+                           [] { return test::runsAfterAnIndexBelowTheirFragment (5, 2); }, 1 + 1 + 2 * 2 * 1 + 6 + 7 },
+        FragmentWorkCase { "FragmentHeadersOverTrackDefaults",
+                           [] { return test::fragmentHeadersOverTrackDefaults (2, 3); }, 3 * 3 }),
+    [] (const ::testing::TestParamInfo<FragmentWorkCase>& param) { return param.param.what; });
+
+TEST (Mp4IndexBounds, TakesTheFragmentWorkOfARealFileAtTheLimits)
+{
+    // A fragment for each AAC frame of 1024 samples of six minutes at 96 kHz,
+    // behind one index of them all, is the most the limits allow.
+    EXPECT_EQ (maxIndexedFrameFragments * 1024, 360u * 96000u);
+    for (const auto fragments : { maxIndexedFrameFragments, maxIndexedFrameFragments + 1 })
+    {
+        const auto bytes =
+            test::toneInFrameFragments (FragmentIndexing::oneIndexAhead, static_cast<std::uint32_t> (fragments));
+        juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+        EXPECT_EQ (countsOf (bytes).fragmentIndexVisits, fragments * (fragments + 1) / 2);
+        EXPECT_EQ (test::failureText ([&] { requireMp4IndexWithinBounds (stream, {}); }),
+                   fragments > maxIndexedFrameFragments ? audioLimitsMessage : "");
+    }
+}
+
+TEST (Mp4IndexBounds, RealFragmentLayoutsDecodeAsBefore)
+{
+    const auto fragmented = readerSamples (test::fragmentedTone (45, true));
+    ASSERT_EQ (fragmented.size(), 45u * aacFrameSamples);
+    for (const auto indexing :
+         { FragmentIndexing::none, FragmentIndexing::oneIndexAhead, FragmentIndexing::indexBeforeEach })
+        EXPECT_EQ (readerSamples (test::toneInFrameFragments (indexing)), fragmented);
 }
 
 } // namespace
