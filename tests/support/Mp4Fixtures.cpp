@@ -502,4 +502,43 @@ Bytes toneInFrameFragments (FragmentIndexing indexing, std::uint32_t fragments)
     return file;
 }
 
+Bytes toneWithChapters (std::uint32_t samples, std::uint32_t namings)
+{
+    // Every title is the first two bytes of the "free" box after the file type:
+    // a length of 0.
+    const auto tone = toneM4a();
+    constexpr std::uint32_t emptyTitleAt = 28;
+    constexpr std::uint32_t chapterTrack = 2;
+    constexpr std::uint32_t chapterMillis = 1000; // a chapter a second
+    Bytes header (80, 0);
+    putBigEndian (header, 8, 4, chapterTrack);
+    Bytes handler (21, 0);
+    std::memcpy (handler.data() + 4, "text", 4);
+    const auto table = mp4Box (
+        "stbl", joined ({ mp4FullBox ("stsd", 0, 0,
+                                      joined ({ bigEndianBytes (1, 4),
+                                                mp4Box ("text", joined ({ Bytes (6, 0), bigEndianBytes (1, 2) })) })),
+                          mp4FullBox ("stts", 0, 0,
+                                      joined ({ bigEndianBytes (1, 4), bigEndianBytes (samples, 4),
+                                                bigEndianBytes (chapterMillis, 4) })),
+                          mp4FullBox ("stsc", 0, 0,
+                                      joined ({ bigEndianBytes (1, 4), bigEndianBytes (1, 4), bigEndianBytes (1, 4),
+                                                bigEndianBytes (1, 4) })),
+                          mp4FullBox ("stsz", 0, 0, joined ({ bigEndianBytes (2, 4), bigEndianBytes (samples, 4) })),
+                          mp4FullBox ("stco", 0, 0,
+                                      joined ({ bigEndianBytes (samples, 4),
+                                                repeated (bigEndianBytes (emptyTitleAt, 4), samples) })) }));
+    const auto media = mp4Box (
+        "mdia",
+        joined ({ mp4FullBox ("mdhd", 0, 0,
+                              joined ({ bigEndianBytes (0, 8), bigEndianBytes (1000, 4),
+                                        bigEndianBytes (samples * chapterMillis, 4), bigEndianBytes (0x55c40000, 4) })),
+                  mp4FullBox ("hdlr", 0, 0, handler),
+                  mp4Box ("minf", joined ({ mp4BoxAt (tone, { "moov", "trak", "mdia", "minf", "dinf" }), table })) }));
+    const auto chapters = mp4Box ("trak", joined ({ mp4FullBox ("tkhd", 0, 3, header), media }));
+    const auto list = mp4Box ("tref", mp4Box ("chap", repeated (bigEndianBytes (chapterTrack, 4), namings)));
+    auto file = withMp4Box (tone, { "moov", "trak" }, list, true);
+    return withMp4Box (file, { "moov", "trak" }, joined ({ mp4BoxAt (file, { "moov", "trak" }), chapters }));
+}
+
 } // namespace quorelle::test

@@ -107,4 +107,8 @@ enum class FragmentIndexing
 };
 Bytes toneInFrameFragments (FragmentIndexing indexing, std::uint32_t fragments = 45);
 
+// tone.m4a with a chapter track of `samples` empty titles, which the tone's
+// track's chapter list names `namings` times.
+Bytes toneWithChapters (std::uint32_t samples, std::uint32_t namings = 1);
+
 } // namespace quorelle::test

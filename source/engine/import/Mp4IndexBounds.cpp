@@ -176,6 +176,7 @@ public:
         counts.fileEntries = saturatedAdd (counts.fileEntries, saturatedProduct (fragments, streams));
         counts.fragmentIndexVisits =
             fragmentIndex.complete() ? fragmentIndex.visits() : std::numeric_limits<std::uint64_t>::max();
+        counts.chapterTitles = chapterTitles();
         return counts;
     }
 
@@ -300,6 +301,9 @@ private:
         case tag ("sidx"):
             fragments += numbers.orZero (start + versionedOffset (start, 22, 30), 2);
             recordIndexItems (start, end);
+            break;
+        case tag ("chap"):
+            recordChapterList (start, end);
             break;
         case tag ("keys"):
             if (parent == tag ("meta"))
@@ -713,6 +717,34 @@ private:
         }
     }
 
+    // The demuxer keeps the last list it reads; every list is counted.
+    void recordChapterList (std::int64_t start, std::int64_t end)
+    {
+        for (auto at = start; end - at >= 4 && ! chapterListsPastBound; at += 4)
+        {
+            chapterListsPastBound = chapterTracks.size() == maxMp4Tracks;
+            if (! chapterListsPastBound)
+                chapterTracks.push_back (static_cast<std::uint32_t> (numbers.orZero (at, 4)));
+        }
+    }
+
+    // Each track named, the first of its number, gives a title for every
+    // entry of its index.
+    std::uint64_t chapterTitles() const
+    {
+        if (chapterListsPastBound)
+            return std::numeric_limits<std::uint64_t>::max();
+        std::uint64_t titles = 0;
+        for (const auto id : chapterTracks)
+        {
+            const auto track =
+                std::find_if (tracks.begin(), tracks.end(), [id] (const TrackBoxes& t) { return t.id == id; });
+            if (track != tracks.end())
+                titles = saturatedAdd (titles, saturatedAdd (track->builtEntries, track->fragmentEntries));
+        }
+        return titles;
+    }
+
     std::int64_t versionedOffset (std::int64_t start, std::int64_t version0, std::int64_t version1)
     {
         return numbers.orZero (start, 1) == 1 ? version1 : version0;
@@ -737,6 +769,8 @@ private:
     // More offsets than this are more fragments than the limits allow.
     FragmentIndexWork fragmentIndex { maxFileIndexEntries + 1 };
     std::uint64_t trackDefaults = 0; // "trex" boxes so far
+    std::vector<std::uint32_t> chapterTracks;
+    bool chapterListsPastBound = false;
     std::uint64_t polls = 0;
     bool stopped = false;
 };
@@ -745,6 +779,7 @@ private:
 bool Mp4IndexCounts::pastLimits() const
 {
     return fileEntries > maxFileIndexEntries || fragmentIndexVisits > maxFragmentIndexVisits ||
+           chapterTitles > maxChapterTitles ||
            std::any_of (tracks.begin(), tracks.end(), [] (const Mp4TrackIndex& t) { return t.entries > t.maxEntries; });
 }
 

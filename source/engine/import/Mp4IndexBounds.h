@@ -17,11 +17,11 @@ namespace quorelle
 // for every entry of the track's edit list, and every track that is indexed
 // whether it is decoded or not; a record for every stream at every movie
 // fragment, kept in an array sorted by offset that the fragments' runs
-// search; and a dictionary searched linearly for every metadata key. This
-// reads those counts from the boxes first, walking them as the demuxer does
-// (the same containers, the same size rules, a bounded depth), reading box
-// headers, counts and segment index items only, in time linear in the file but
-// for sorting the fragments' offsets.
+// search; every sample of a chapter track; and a dictionary searched linearly
+// for every metadata key. This reads those counts from the boxes first,
+// walking them as the demuxer does (the same containers, the same size rules,
+// a bounded depth), reading box headers, counts and segment index items only,
+// in time linear in the file but for sorting the fragments' offsets.
 
 // What the limits allow a track's index: the frames of the longest audio
 // accepted at the highest rate accepted, at the shortest frame the track's
@@ -44,6 +44,13 @@ inline constexpr std::size_t maxMp4Tracks = 1024;
 // and each fragment's header its track's defaults.
 inline constexpr std::uint64_t maxIndexedFrameFragments = 360 * 96000 / 1024;
 inline constexpr std::uint64_t maxFragmentIndexVisits = maxIndexedFrameFragments * (maxIndexedFrameFragments + 1) / 2;
+// The demuxer reads every sample of a chapter track as a title of up to 64 KiB
+// while it opens the file, wherever the samples lie (they may all lie in one
+// place), again for each time a chapter list names the track, and looks each
+// title up among those it has once a track comes round again. Real files carry
+// tens of chapters, an audiobook of many hours some hundreds, and the longest
+// audio accepted far fewer.
+inline constexpr std::uint64_t maxChapterTitles = 256;
 
 struct Mp4TrackIndex
 {
@@ -60,6 +67,7 @@ struct Mp4IndexCounts
     std::uint64_t fileEntries = 0;         // every track's entries and the fragments' records
     std::uint64_t metadataItems = 0;       // items of every "ilst", children of every "udta", "keys" entries
     std::uint64_t fragmentIndexVisits = 0; // records and samples visited or moved in the array of fragments
+    std::uint64_t chapterTitles = 0; // the samples of the tracks every chapter list names, each time it names them
     bool tooManyTracks = false;
     bool tablesHidden = false; // a compressed movie box ("cmov"), which no bounded read can see into
 
@@ -72,8 +80,8 @@ struct Mp4IndexCounts
 Mp4IndexCounts countMp4Index (juce::InputStream& input, const CancelTest& isCancelled);
 
 // Throws the limits' message for a file whose index passes what the limits
-// allow a track or the whole file, or whose array of fragments costs the
-// demuxer more, the unreadable-file message for one past
+// allow a track or the whole file, or whose array of fragments or chapter
+// titles cost the demuxer more, the unreadable-file message for one past
 // the metadata or track bound or with hidden tables, before FFmpeg is handed
 // the file; "Cancelled" when the test holds.
 void requireMp4IndexWithinBounds (juce::InputStream& input, const CancelTest& isCancelled);

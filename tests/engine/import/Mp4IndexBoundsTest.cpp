@@ -206,6 +206,11 @@ INSTANTIATE_TEST_SUITE_P (
                       audioLimitsMessage },
         RefusedCase { "RunsOfAFragmentLeftBehindByAnIndex", runsOfAFragmentLeftBehindByAnIndex, audioLimitsMessage },
         RefusedCase { "FragmentHeadersOverManyTrackDefaults", fragmentHeadersOver24000TrackDefaults,
+                      audioLimitsMessage },
+        RefusedCase { "ChapterTrackPastTheBound",
+                      [] { return test::toneWithChapters (static_cast<std::uint32_t> (maxChapterTitles + 1)); },
+                      audioLimitsMessage },
+        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (100, 3); },
                       audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
@@ -476,6 +481,21 @@ TEST (Mp4IndexBounds, RealFragmentLayoutsDecodeAsBefore)
     for (const auto indexing :
          { FragmentIndexing::none, FragmentIndexing::oneIndexAhead, FragmentIndexing::indexBeforeEach })
         EXPECT_EQ (readerSamples (test::toneInFrameFragments (indexing)), fragmented);
+}
+
+// Every sample of every track a chapter list names, each time it names it;
+// the most the limits allow is read, and a real file's chapters decode as
+// before.
+TEST (Mp4IndexBounds, CountsTheChapterTitlesTheDemuxerReads)
+{
+    EXPECT_EQ (countsOf (test::toneM4a()).chapterTitles, 0u);
+    EXPECT_EQ (countsOf (test::toneWithChapters (10)).chapterTitles, 10u);
+    EXPECT_EQ (countsOf (test::toneWithChapters (10, 3)).chapterTitles, 30u);
+
+    const auto chapters = test::toneWithChapters (static_cast<std::uint32_t> (maxChapterTitles));
+    juce::MemoryInputStream stream (chapters.data(), chapters.size(), false);
+    EXPECT_EQ (test::failureText ([&] { requireMp4IndexWithinBounds (stream, {}); }), "");
+    EXPECT_EQ (readerSamples (test::toneWithChapters (10)), readerSamples (test::toneM4a()));
 }
 
 } // namespace
