@@ -16,10 +16,10 @@
 // else; those files with the tags real files carry and with thousands of tag
 // items (ID3v2 before, between and inside, an APE tag after, ASF descriptors, a
 // frame compressed to a thousandth of what it inflates to); MP4 files whose
-// tables, edits, fragments or metadata make FFmpeg build more than the limits
-// allow, beside their real counterparts; and WAV and AIFF files with many
-// labels and markers, a label list claiming more than the file holds, deeply
-// nested XML and many category chunks.
+// tables, edits, fragments, segment indexes, chapters or metadata make FFmpeg
+// build or do more than the limits allow, beside their real counterparts; and
+// WAV and AIFF files with many labels and markers, a label list claiming more
+// than the file holds, deeply nested XML and many category chunks.
 
 #include "SeedFolder.h"
 #include "support/AudioFixtures.h"
@@ -226,6 +226,29 @@ int main (int argc, char** argv)
     writeBytes (test::toneWithFreeformItems (1001));
     writeBytes (test::toneWithMetadataKeys (1001));
     writeBytes (test::toneWithCompressedMovie());
+
+    // Each just past what the limits allow the demuxer's work on its array of
+    // fragments: indexes of 100 items each below those before; fragments below
+    // an index; runs below an index, of the first of one stream and of the
+    // last of 201; runs of a fragment left behind by an index. Within it, as
+    // past it they need more than the 1 MiB the fuzzer gives an input:
+    // one-item indexes each below those before, fragment headers over many
+    // track defaults. A chapter track past the bound, and one named too often.
+    // And the real layouts of a fragment a frame, with no index, one ahead of
+    // them all and one before each, and a chapter track of ten titles.
+    writeBytes (test::toneWithDescendingIndexes (340, 100));
+    writeBytes (test::fragmentsBelowAnIndex (65535, 9000));
+    writeBytes (test::runsBelowAnIndex (65535, 8700));
+    writeBytes (test::runsBelowAnIndex (2800, 510, 200));
+    writeBytes (test::runsAfterAnIndexBelowTheirFragment (70000, 8200));
+    writeBytes (test::toneWithDescendingIndexes (19000, 1));
+    writeBytes (test::fragmentHeadersOverTrackDefaults (16000, 16000));
+    writeBytes (test::toneWithChapters (257));
+    writeBytes (test::toneWithChapters (100, 3));
+    for (const auto indexing : { test::FragmentIndexing::none, test::FragmentIndexing::oneIndexAhead,
+                                 test::FragmentIndexing::indexBeforeEach })
+        writeBytes (test::toneInFrameFragments (indexing));
+    writeBytes (test::toneWithChapters (10));
 
     const auto aac = test::readBytes (test::committedAudioFixture ("tone.aac"));
     const auto wma = test::readBytes (test::committedAudioFixture ("tone.wma"));
