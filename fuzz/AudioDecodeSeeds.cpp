@@ -243,8 +243,8 @@ int main (int argc, char** argv)
     writeBytes (test::runsAfterAnIndexBelowTheirFragment (70000, 8200));
     writeBytes (test::toneWithDescendingIndexes (19000, 1));
     writeBytes (test::fragmentHeadersOverTrackDefaults (16000, 16000));
-    writeBytes (test::toneWithChapters (257));
-    writeBytes (test::toneWithChapters (100, 3));
+    writeBytes (test::toneWithChapters (1025));
+    writeBytes (test::toneWithChapters (400, 3));
     for (const auto indexing : { test::FragmentIndexing::none, test::FragmentIndexing::oneIndexAhead,
                                  test::FragmentIndexing::indexBeforeEach })
         writeBytes (test::toneInFrameFragments (indexing));

@@ -48,9 +48,10 @@ inline constexpr std::uint64_t maxFragmentIndexVisits = maxIndexedFrameFragments
 // while it opens the file, wherever the samples lie (they may all lie in one
 // place), again for each time a chapter list names the track, and looks each
 // title up among those it has once a track comes round again. Real files carry
-// tens of chapters, an audiobook of many hours some hundreds, and the longest
-// audio accepted far fewer.
-inline constexpr std::uint64_t maxChapterTitles = 256;
+// tens of chapters, an audiobook of many hours some hundreds (one of six
+// minutes may well carry some hundreds too); a thousand titles of the largest
+// size cost the opening half a second and a hundred megabytes.
+inline constexpr std::uint64_t maxChapterTitles = 1024;
 
 struct Mp4TrackIndex
 {

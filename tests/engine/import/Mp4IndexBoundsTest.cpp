@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "ChapterTrackPastTheBound",
                       [] { return test::toneWithChapters (static_cast<std::uint32_t> (maxChapterTitles + 1)); },
                       audioLimitsMessage },
-        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (100, 3); },
+        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (400, 3); },
                       audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
