@@ -1,14 +1,16 @@
-// Reads the swing, groove confidence and density of whole songs whose every
-// note is known, cut at lengths either side of where the frames' hop changes
-// (90 s and 180 s) and beyond: songs of drums, bass and piano rendered through
-// the pieces' synth, each keeping one groove throughout (straight sixteenths,
-// straight eighths, a sixteenth shuffle at 1/3 and 5/6 of the beat, a triplet
-// eighth shuffle) while its parts change every eight bars, and the pieces'
-// mixes of one bar (a dense band on straight sixteenths, a sixteenth
-// shuffle, a swung band, a rock band, a breakbeat), some played loosely. Each is rendered once for 300 s and read cut
-// at 60, 88, 92, 120, 178, 182, 240 and 300 s, with the true tempo given as the host's and at its estimated tempo. A
-// song whose groove does not change should read the same swing at every cut. A measurement program, run by hand; it
-// takes a few minutes:
+// Reads the swing, groove confidence, loop length and density of whole songs
+// whose every note is known, cut at lengths either side of where the frames'
+// hop changes (90 s and 180 s) and beyond: songs of drums, bass and piano
+// rendered through the pieces' synth, each keeping one groove throughout
+// (straight sixteenths, straight eighths, a sixteenth shuffle at 1/3 and 5/6
+// of the beat, a triplet eighth shuffle) while its parts change every eight
+// bars, and the pieces' mixes of one bar (a dense band on straight sixteenths,
+// a sixteenth shuffle, a swung band, a rock band, a breakbeat), some played
+// loosely. Each is rendered once for 300 s and read cut at 60, 88, 92, 120,
+// 178, 182, 240 and 300 s, with the true tempo given as the host's and at its
+// estimated tempo. A song whose groove does not change should read the same
+// swing at every cut. A measurement program, run by hand; it takes a few
+// minutes:
 //
 //   quorelle_song_cuts [--threads N]
 //
@@ -193,13 +195,13 @@ const Pattern songPatterns[] = {
 struct Song
 {
     Case c;
-    std::array<double, cutCount> swing {}, groove {}, density {};    // true tempo given; -1: no tempo read
-    std::array<double, cutCount> estimatedSwing {}, estimatedBpm {}; // at the estimated tempo
+    std::array<double, cutCount> swing {}, groove {}, loop {}, density {}; // true tempo given; -1: no tempo read
+    std::array<double, cutCount> estimatedSwing {}, estimatedBpm {};       // at the estimated tempo
 };
 
 struct Reading
 {
-    double swing = -1.0, groove = -1.0, density = -1.0, bpm = -1.0;
+    double swing = -1.0, groove = -1.0, loop = -1.0, density = -1.0, bpm = -1.0;
 };
 
 Reading readingOf (const juce::File& file, double hostBpm)
@@ -208,7 +210,7 @@ Reading readingOf (const juce::File& file, double hostBpm)
     {
         const auto source = quorelle::importSource (file, hostBpm, {});
         const auto dna = quorelle::analyseTrackDna ({ source }, 0.0, -1);
-        return { dna.swing, dna.grooveConfidence, dna.density, dna.bpm };
+        return { dna.swing, dna.grooveConfidence, static_cast<double> (dna.loopTicks), dna.density, dna.bpm };
     }
     catch (const std::exception&)
     {
@@ -225,6 +227,7 @@ void read (Song& song, const juce::File& folder)
         const auto hosted = readingOf (file, song.c.bpm);
         song.swing[k] = hosted.swing;
         song.groove[k] = hosted.groove;
+        song.loop[k] = hosted.loop;
         song.density[k] = hosted.density;
         const auto estimated = readingOf (file, 0.0);
         song.estimatedSwing[k] = estimated.swing;
@@ -233,7 +236,8 @@ void read (Song& song, const juce::File& folder)
     }
 }
 
-void printRows (const char* title, const std::vector<Song>& songs, std::array<double, cutCount> Song::*values)
+void printRows (const char* title, const std::vector<Song>& songs, std::array<double, cutCount> Song::*values,
+                int decimals = 3)
 {
     std::printf ("\n%s\n%-22s", title, "song");
     for (const auto cut : cuts)
@@ -246,7 +250,7 @@ void printRows (const char* title, const std::vector<Song>& songs, std::array<do
             if (value < 0.0)
                 std::printf (" %7s", "-");
             else
-                std::printf (" %7.3f", value);
+                std::printf (" %7.*f", decimals, value);
         std::printf ("\n");
     }
 }
@@ -333,6 +337,7 @@ int main (int argc, char** argv)
 
     printRows ("Swing read with the true tempo given", songs, &Song::swing);
     printRows ("Groove confidence read with the true tempo given", songs, &Song::groove);
+    printRows ("Loop length (ticks) read with the true tempo given", songs, &Song::loop, 0);
     printRows ("Density (onsets a beat) read with the true tempo given", songs, &Song::density);
     printRows ("Swing read at the estimated tempo", songs, &Song::estimatedSwing);
     printRows ("Estimated tempo", songs, &Song::estimatedBpm);

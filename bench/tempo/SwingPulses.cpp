@@ -7,10 +7,14 @@
 // 60, 91, 120, 181, 240 and 300 s, at its estimated tempo and with the true
 // tempo given as the host's. Straight pulses should read 0.5, swung ones
 // above it. With the true tempo it prints the density (onsets a beat) as
-// well, which should not move with the length. A measurement program, run by
-// hand; it takes a few minutes:
+// well, which should not move with the length, and the tempo each cut is read
+// at without it. The pulses can be played by struck drums instead (a thump
+// under a burst of noise on every beat and off-beat, all alike and gone
+// within 60 ms: --struck), or with the off-beat hats at another level
+// (--off-beat-level L, 0.45 by default). A measurement program, run by hand;
+// it takes a few minutes:
 //
-//   quorelle_swing_pulses [--threads N] [--host-only]
+//   quorelle_swing_pulses [--threads N] [--host-only] [--struck] [--off-beat-level L]
 //
 // Every pulse comes from a fixed seed, so two builds read the same audio.
 
@@ -56,6 +60,7 @@ struct Pulse
     const PulsePattern* pattern;
     double bpm;
     std::array<double, cutCount> estimated {}; // -1: no tempo read
+    std::array<double, cutCount> estimatedBpm {};
     std::array<double, cutCount> hosted {};
     std::array<double, cutCount> hostedDensity {};
 };
@@ -64,7 +69,35 @@ struct Reading
 {
     double swing = -1.0; // -1: no tempo read
     double density = -1.0;
+    double bpm = -1.0;
 };
+
+struct Options
+{
+    int threads = 3;
+    bool hostOnly = false;
+    bool struck = false;
+    double offBeatLevel = 0.45;
+};
+
+// The pulse's samples: the fixture's kick and hats, or struck drums alike on
+// every beat and off-beat.
+std::vector<float> pulseSamples (const Pulse& pulse, const Options& options, std::uint64_t seed)
+{
+    if (! options.struck)
+        return quorelle::test::drumPulse (pulse.bpm, pulse.pattern->offBeats, renderedSeconds, seed,
+                                          options.offBeatLevel)
+            .channels.front();
+    std::vector<quorelle::test::StruckNote> notes;
+    const auto secondsPerBeat = 60.0 / pulse.bpm;
+    for (int beat = 0; beat * secondsPerBeat < renderedSeconds; ++beat)
+    {
+        notes.push_back ({ beat * secondsPerBeat, quorelle::test::Strike::drum });
+        for (const auto offBeat : pulse.pattern->offBeats)
+            notes.push_back ({ (beat + offBeat) * secondsPerBeat, quorelle::test::Strike::drum });
+    }
+    return quorelle::test::struckNotes (notes, renderedSeconds, rateHz).channels.front();
+}
 
 Reading readingOf (const juce::File& file, double hostBpm)
 {
@@ -72,7 +105,7 @@ Reading readingOf (const juce::File& file, double hostBpm)
     {
         const auto source = quorelle::importSource (file, hostBpm, {});
         const auto dna = quorelle::analyseTrackDna ({ source }, 0.0, -1);
-        return { dna.swing, dna.density };
+        return { dna.swing, dna.density, source.estimatedTempo };
     }
     catch (const std::exception&)
     {
@@ -80,15 +113,16 @@ Reading readingOf (const juce::File& file, double hostBpm)
     }
 }
 
-void read (Pulse& pulse, const juce::File& folder, bool hostOnly, std::uint64_t seed)
+void read (Pulse& pulse, const juce::File& folder, const Options& options, std::uint64_t seed)
 {
     const auto name = std::string (pulse.pattern->name) + "-" + std::to_string (static_cast<int> (pulse.bpm));
-    const auto samples =
-        quorelle::test::drumPulse (pulse.bpm, pulse.pattern->offBeats, renderedSeconds, seed).channels.front();
+    const auto samples = pulseSamples (pulse, options, seed);
     for (std::size_t k = 0; k < cutCount; ++k)
     {
         const auto file = writeSamples (folder, name + "-" + std::to_string (k), samples, cuts[k]);
-        pulse.estimated[k] = hostOnly ? -1.0 : readingOf (file, 0.0).swing;
+        const auto estimated = options.hostOnly ? Reading {} : readingOf (file, 0.0);
+        pulse.estimated[k] = estimated.swing;
+        pulse.estimatedBpm[k] = estimated.bpm;
         const auto hosted = readingOf (file, pulse.bpm);
         pulse.hosted[k] = hosted.swing;
         pulse.hostedDensity[k] = hosted.density;
@@ -96,23 +130,28 @@ void read (Pulse& pulse, const juce::File& folder, bool hostOnly, std::uint64_t 
     }
 }
 
-void printTable (const std::vector<Pulse>& pulses, bool hosted)
+void printRows (const std::vector<Pulse>& pulses, const char* title, std::array<double, cutCount> Pulse::*values)
 {
-    std::printf ("\nSwing read %s\n%-11s %5s", hosted ? "with the true tempo given" : "at the estimated tempo", "pulse",
-                 "bpm");
+    std::printf ("\n%s\n%-11s %5s", title, "pulse", "bpm");
     for (const auto cut : cuts)
         std::printf (" %6.0fs", cut);
     std::printf ("\n");
     for (const auto& pulse : pulses)
     {
         std::printf ("%-11s %5.0f", pulse.pattern->name, pulse.bpm);
-        for (const auto swing : hosted ? pulse.hosted : pulse.estimated)
-            if (swing < 0.0)
+        for (const auto value : pulse.*values)
+            if (value < 0.0)
                 std::printf (" %7s", "-");
             else
-                std::printf (" %7.3f", swing);
+                std::printf (" %7.3f", value);
         std::printf ("\n");
     }
+}
+
+void printTable (const std::vector<Pulse>& pulses, bool hosted)
+{
+    printRows (pulses, hosted ? "Swing read with the true tempo given" : "Swing read at the estimated tempo",
+               hosted ? &Pulse::hosted : &Pulse::estimated);
 }
 
 void printDensities (const std::vector<Pulse>& pulses)
@@ -180,15 +219,18 @@ void printSummary (const std::vector<Pulse>& pulses, bool hosted)
 
 int main (int argc, char** argv)
 {
-    int threads = 3;
-    bool hostOnly = false;
+    Options options;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--threads" && i + 1 < argc)
-            threads = std::max (1, std::atoi (argv[++i]));
+            options.threads = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--host-only")
-            hostOnly = true;
+            options.hostOnly = true;
+        else if (arg == "--struck")
+            options.struck = true;
+        else if (arg == "--off-beat-level" && i + 1 < argc)
+            options.offBeatLevel = std::atof (argv[++i]);
     }
 
     std::vector<Pulse> pulses;
@@ -198,16 +240,23 @@ int main (int argc, char** argv)
 
     auto folder = juce::File::createTempFile ("quorelle-swing-pulses");
     folder.createDirectory();
-    forEachOnThreads (pulses.size(), threads,
-                      [&] (std::size_t i) { read (pulses[i], folder, hostOnly, 20261217 + i); });
+    forEachOnThreads (pulses.size(), options.threads,
+                      [&] (std::size_t i) { read (pulses[i], folder, options, 20261217 + i); });
     folder.deleteRecursively();
 
-    if (! hostOnly)
+    if (options.struck)
+        std::printf ("Pulses of struck drums\n");
+    else
+        std::printf ("Pulses with the off-beat hats at %.2f\n", options.offBeatLevel);
+    if (! options.hostOnly)
+    {
         printTable (pulses, false);
+        printRows (pulses, "Estimated tempo", &Pulse::estimatedBpm);
+    }
     printTable (pulses, true);
     printDensities (pulses);
     std::printf ("\n");
-    if (! hostOnly)
+    if (! options.hostOnly)
         printSummary (pulses, false);
     printSummary (pulses, true);
     return 0;
