@@ -1,9 +1,12 @@
 // The stems of a song in one session: twelve stems of a five-minute 48 kHz
 // stereo song imported, generated, saved (the envelope the host stores) and
-// reopened in a new controller, with the envelope's size; and sixteen stems of
-// six minutes, which cannot fit the 8 MiB envelope, timed to their refusal.
-// One run each (Iterations 1); ask for repetitions for a median.
+// reopened in a new controller, with the envelope's size; sixteen stems of
+// six minutes, which cannot fit the 8 MiB envelope, timed to their refusal;
+// and what sessions of those six-minute stems take. One run each (Iterations
+// 1); ask for repetitions for a median.
 
+#include "engine/analysis/TrackDnaAnalysis.h"
+#include "engine/import/SourceImport.h"
 #include "session/GzipCodec.h"
 #include "session/JsonLineWriter.h"
 #include "session/SessionCompression.h"
@@ -121,5 +124,50 @@ void sixteenLongStemsRefused (benchmark::State& run)
     }
 }
 BENCHMARK (sixteenLongStemsRefused)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
+
+// The session JSON and its compressed payload with one six-minute stem and with
+// all sixteen, and the most of them (in order) whose envelope the 8 MiB allow.
+void longStemSessionSizes (benchmark::State& run)
+{
+    const auto files = bench::songStems (16, 360);
+    for (auto _ : run)
+    {
+        std::vector<Source> sources;
+        for (const auto& path : files)
+            sources.push_back (importSource (juce::File (path), 124.0, {}));
+        const auto sessionOf = [&] (std::size_t count)
+        {
+            SessionState state;
+            state.sources.assign (sources.begin(), sources.begin() + static_cast<std::ptrdiff_t> (count));
+            state.analysis = analyseTrackDna (state.sources, 0.0, -1);
+            return state;
+        };
+        constexpr double mib = 1048576.0;
+        for (const std::size_t count : { std::size_t { 1 }, sources.size() })
+        {
+            const auto compressed = compressSessionCounted (sessionOf (count));
+            const auto suffix = "_" + std::to_string (count);
+            run.counters["json_MiB" + suffix] = static_cast<double> (compressed.jsonBytes) / mib;
+            run.counters["compressed_MiB" + suffix] = static_cast<double> (compressed.bytes.getSize()) / mib;
+        }
+        std::size_t fitting = 0;
+        double envelopeMiB = 0.0;
+        for (auto count = std::size_t { 1 }; count <= sources.size(); ++count)
+        {
+            try
+            {
+                envelopeMiB = static_cast<double> (writeSessionEnvelope (sessionOf (count), {}, {}).getSize()) / mib;
+                fitting = count;
+            }
+            catch (const std::runtime_error&)
+            {
+                break;
+            }
+        }
+        run.counters["stems_fitting"] = static_cast<double> (fitting);
+        run.counters["their_envelope_MiB"] = envelopeMiB;
+    }
+}
+BENCHMARK (longStemSessionSizes)->Iterations (1)->Unit (benchmark::kSecond)->UseRealTime();
 
 } // namespace

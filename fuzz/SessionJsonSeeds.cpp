@@ -34,6 +34,20 @@ int main (int argc, char** argv)
         jsonSet (document, "engineVersion", seed % 2 == 0 ? "quorelle-rules-0.1" : "quorelle-rules-0.2");
         seeds.write (quorelle::writeJsonLine (document));
     }
+    {
+        // An audio source of 120 s that keeps a few of its short-hop onsets.
+        Random random (7);
+        SessionShape shape;
+        shape.candidates = 0;
+        shape.featureFrames = 2;
+        auto audio = randomAudioSource (random, shape);
+        audio.durationSeconds = 120.0;
+        audio.tempo = 120.0;
+        audio.offset = 0;
+        audio.length = 230400;
+        keepRandomShortHopOnsets (random, audio, 600);
+        seeds.write (quorelle::writeJsonLine (quorelle::sessionToJson (randomSessionWith (random, { audio }, shape))));
+    }
     seeds.write (quorelle::writeJsonLine (quorelle::sessionToJson (quorelle::SessionState())));
     return 0;
 }

@@ -16,7 +16,8 @@
 
 #include "engine/analysis/TrackDnaAnalysis.h"
 #include "engine/compose/CandidateSearch.h"
-#include "engine/features/HitPlacement.h"
+#include "engine/features/FramePlacement.h"
+#include "engine/features/SourceOnsets.h"
 #include "engine/import/SourceImport.h"
 #include "engine/timeline/Timebase.h"
 #include "engine/timeline/Timeline.h"
@@ -230,16 +231,14 @@ struct Reading
 };
 
 // The onset peaks of an audio source as the engine counts them, weighted by
-// their strength, placed where the engine places them or at their window's start.
+// their strength, placed where the engine places them or at their window's
+// start. A fresh import reads its peaks at the short hop at every length.
 std::vector<Event> onsetPeaks (const quorelle::Source& source, bool placed)
 {
     std::vector<Event> peaks;
-    const auto& frames = source.features;
-    const auto at = quorelle::onsetEvidenceSeconds (frames, source.durationSeconds, &quorelle::FeatureFrame::onset);
-    for (std::size_t j = 1; j + 1 < frames.size(); ++j)
-        if (frames[j].onset > peakThreshold && frames[j].onset > frames[j - 1].onset &&
-            frames[j].onset >= frames[j + 1].onset)
-            peaks.push_back ({ placed ? at[j] : frames[j].time, frames[j].onset });
+    const auto delay = placed ? 0.0 : quorelle::evidenceDelaySeconds (quorelle::shortHopSamples);
+    for (const auto& peak : quorelle::onsetPeaksOf (source, peakThreshold))
+        peaks.push_back ({ peak.seconds - delay, peak.strength });
     return peaks;
 }
 

@@ -3,8 +3,12 @@
 #include "engine/import/MidiImport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace quorelle::pieces
 {
@@ -413,6 +417,35 @@ juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& k
     const auto samples = renderCase (c, keep);
     // The whole render, its last notes' tails included.
     return writeSamples (folder, c.name, samples, static_cast<double> (samples.size()) / rateHz);
+}
+
+void forEachOnThreads (std::size_t count, int threads, const std::function<void (std::size_t)>& job)
+{
+    std::atomic<std::size_t> next { 0 };
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back (
+            [&]
+            {
+                try
+                {
+                    for (auto i = next++; i < count; i = next++)
+                        job (i);
+                }
+                catch (...)
+                {
+                    const std::lock_guard<std::mutex> hold (failureLock);
+                    if (! failure)
+                        failure = std::current_exception();
+                    next = count;
+                }
+            });
+    for (auto& thread : pool)
+        thread.join();
+    if (failure)
+        std::rethrow_exception (failure);
 }
 
 } // namespace quorelle::pieces

@@ -95,4 +95,8 @@ juce::File writeSamples (const juce::File& folder, const std::string& name, cons
 // The rendered piece as a 32-bit float WAV file named after the case.
 juce::File writeWav (const juce::File& folder, const Case& c, const HitFilter& keep = {});
 
+// Runs `job` for 0..count - 1 on `threads` threads, each taking the next
+// number, all joined before it returns; the first failure is thrown then.
+void forEachOnThreads (std::size_t count, int threads, const std::function<void (std::size_t)>& job);
+
 } // namespace quorelle::pieces

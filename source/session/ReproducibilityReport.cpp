@@ -1,6 +1,6 @@
 #include "session/ReproducibilityReport.h"
 
-#include "engine/features/HitPlacement.h"
+#include "engine/features/SourceOnsets.h"
 #include "engine/records/DisplayNames.h"
 #include "engine/support/Checks.h"
 #include "engine/timeline/Timebase.h"
@@ -51,16 +51,8 @@ std::vector<std::int64_t> onsetGrid (const SessionState& state)
 
     const auto& analysis = state.analysis;
     for (const auto& source : state.sources)
-    {
-        const auto& frames = source.features;
-        const auto seconds = onsetEvidenceSeconds (frames, source.durationSeconds, &FeatureFrame::onset);
-        for (std::size_t j = 1; j + 1 < frames.size(); ++j)
-        {
-            const float onset = frames[j].onset;
-            if (onset > reportedOnsetThreshold && onset > frames[j - 1].onset && onset >= frames[j + 1].onset)
-                ticks.push_back (ticksAfterSeconds (seconds[j], source.offset, analysis.tempoMap, analysis.bpm));
-        }
-    }
+        for (const auto& peak : onsetPeaksOf (source, reportedOnsetThreshold))
+            ticks.push_back (ticksAfterSeconds (peak.seconds, source.offset, analysis.tempoMap, analysis.bpm));
     std::sort (ticks.begin(), ticks.end());
     ticks.erase (std::unique (ticks.begin(), ticks.end()), ticks.end());
     return ticks;

@@ -74,6 +74,11 @@ juce::var writeSourceJson (const Source& source)
     object->setProperty ("metadata", writeMetadataTuples (source.metadata));
     object->setProperty ("features", jsonArrayOf (source.features, writeFeatureRow));
     object->setProperty ("bends", writeBendTuples (source.bends));
+    if (! source.shortHopOnsets.empty())
+    {
+        object->setProperty ("shortHopOnsets", jsonReals (source.shortHopOnsets));
+        object->setProperty ("shortHopLowOnsets", jsonReals (source.shortHopLowOnsets));
+    }
     return juce::var (object);
 }
 } // namespace

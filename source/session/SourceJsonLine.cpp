@@ -16,7 +16,8 @@ namespace quorelle
 {
 namespace
 {
-constexpr std::size_t rowsBetweenCancelTests = 1024; // about 2 ms of writing
+constexpr std::size_t rowsBetweenCancelTests = 1024;            // about 2 ms of writing
+constexpr std::size_t keptOnsetsBetweenCancelTests = 16 * 1024; // about as long
 constexpr unsigned maxWriterThreads = 8;
 
 // Large arrays of numbers are written without a tree of juce::var: a source of
@@ -176,6 +177,23 @@ void appendSourceJsonLine (std::string& text, const Source& source, const Cancel
                [&] (const PitchBend& bend) {
                    out.integers (std::array<std::int64_t, 3> { bend.tick, bend.channel, bend.value });
                });
+    if (! source.shortHopOnsets.empty())
+    {
+        std::size_t kept = 0;
+        const auto strengths = [&] (const char* name, const std::vector<float>& values)
+        {
+            out.key (name);
+            out.array (values,
+                       [&] (float value)
+                       {
+                           if (++kept % keptOnsetsBetweenCancelTests == 0)
+                               throwIfCancelled (isCancelled);
+                           out.single (value);
+                       });
+        };
+        strengths ("shortHopOnsets", source.shortHopOnsets);
+        strengths ("shortHopLowOnsets", source.shortHopLowOnsets);
+    }
     text.push_back ('}');
 }
 

@@ -1,5 +1,7 @@
 #include "session/SourceJsonReader.h"
 
+#include "engine/features/Spectra.h"
+#include "engine/import/Resampling.h"
 #include "engine/support/Checks.h"
 #include "engine/timeline/TempoMeter.h"
 #include "engine/timeline/Timebase.h"
@@ -8,6 +10,7 @@
 #include "session/StoredSourcePath.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorelle
 {
@@ -31,6 +34,8 @@ constexpr double maxFeatureTimeSeconds = 360.0;
 constexpr double maxFeatureStrength = 1000000.0; // rms, onset, lowOnset
 constexpr double maxFeatureShape = 2.0;          // centroid, flatness
 constexpr double maxFeatureProfileValue = 1e9;
+
+const char* const invalidFeatureCellMessage = "Invalid audio feature cell.";
 
 bool isLowerHexHash (const juce::String& text)
 {
@@ -79,6 +84,34 @@ void readWaveform (const JsonValue& value, std::array<float, 256>& waveform)
     readRealProfile (value, waveform, maxWaveformCell);
 }
 
+// A file's short-hop onsets are kept only past 90 s, where its frames lie at a
+// longer hop, one each a short-hop frame: as many as its duration at the
+// analysis rate over the hop, give or take the sample the resampling may add
+// or drop.
+void readShortHopOnsets (const JsonValue& value, Source& source)
+{
+    const auto onsets = jsonMember (value, "shortHopOnsets");
+    const auto lowOnsets = jsonMember (value, "shortHopLowOnsets");
+    if (! onsets && ! lowOnsets)
+        return;
+    require (analysisHopSamples (source.durationSeconds) > shortHopSamples, invalidFeatureCellMessage);
+    const auto frames = static_cast<std::size_t> (
+        std::ceil (std::min (source.durationSeconds, maxFeatureTimeSeconds) * analysisRateHz / shortHopSamples));
+    const auto whole = readJsonArray (onsets, frames + 1);
+    require (whole.size() + 1 >= frames, invalidFeatureCellMessage);
+    const auto low = readJsonArrayOfLength (lowOnsets, whole.size(), invalidFeatureCellMessage);
+    const auto strengths = [] (const simdjson::dom::array& values)
+    {
+        std::vector<float> read;
+        read.reserve (values.size());
+        for (const auto element : values)
+            read.push_back (static_cast<float> (readJsonNumber (element, 0.0, maxFeatureStrength)));
+        return read;
+    };
+    source.shortHopOnsets = strengths (whole);
+    source.shortHopLowOnsets = strengths (low);
+}
+
 bool hasTempoEvent (const std::vector<MetaEvent>& events)
 {
     return std::any_of (events.begin(), events.end(),
@@ -96,7 +129,7 @@ std::vector<FeatureFrame> readFeatureRows (const JsonValue& value)
     {
         const auto row = readJsonArray (rowElement, fullFeatureRowValues);
         const auto size = row.size();
-        require (size == fullFeatureRowValues || size == olderFeatureRowValues, "Invalid audio feature cell.");
+        require (size == fullFeatureRowValues || size == olderFeatureRowValues, invalidFeatureCellMessage);
 
         RowValues values (row);
         FeatureFrame frame;
@@ -167,6 +200,7 @@ Source readSourceJson (const JsonValue& value, int schemaVersion, std::size_t& c
         readWaveform (jsonMember (value, "waveform"), source.waveform);
         source.features = readFeatureRows (jsonMember (value, "features"));
         source.bends = readBendTuples (jsonMember (value, "bends"), source.length);
+        readShortHopOnsets (value, source);
     }
 
     // Whether the MIDI file carried a tempo event is not stored, but the tempo

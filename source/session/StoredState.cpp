@@ -10,6 +10,7 @@ namespace
 constexpr std::uint64_t noteBytes = 32;
 constexpr std::uint64_t frameBytes = 176;
 constexpr std::uint64_t controlBytes = 24;
+constexpr std::uint64_t shortHopFrameBytes = 8; // its two strengths
 
 bool sameLengths (const std::vector<Source>& a, const std::vector<Source>& b)
 {
@@ -117,7 +118,7 @@ std::uint64_t estimateSourcesSize (const std::vector<Source>& sources)
     std::uint64_t total = 0;
     for (const auto& source : sources)
         total += noteBytes * source.notes.size() + frameBytes * source.features.size() +
-                 controlBytes * source.controls.size();
+                 controlBytes * source.controls.size() + shortHopFrameBytes * source.shortHopOnsets.size();
     return total;
 }
 

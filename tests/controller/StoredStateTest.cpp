@@ -25,12 +25,14 @@ TEST (StoredStateTest, TheEstimateCountsSourceAndCandidateListsOnly)
     state.sources[0].notes.resize (10);
     state.sources[0].controls.resize (3);
     state.sources[1].features.resize (5);
+    state.sources[1].shortHopOnsets.resize (7);
+    state.sources[1].shortHopLowOnsets.resize (7);
     state.sources[1].previewSamples.resize (1000); // not counted
     state.composition.roles[0].notes.resize (100); // not counted
     state.candidates.resize (2);
     state.candidates[1].roles[2].notes.resize (4);
     state.candidates[1].roles[0].controls.resize (6);
-    EXPECT_EQ (estimateStateSize (state), 10u * 32 + 3u * 24 + 5u * 176 + 4u * 32 + 6u * 24);
+    EXPECT_EQ (estimateStateSize (state), 10u * 32 + 3u * 24 + 5u * 176 + 7u * 8 + 4u * 32 + 6u * 24);
 }
 
 TEST (StoredStateTest, SharedPartsAreKeptOnlyWhileTheyStillMatch)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -96,6 +97,20 @@ TEST (SessionJsonLine, SaysWhatTheTreeSays)
         EXPECT_EQ (difference (writeJsonLine (sessionToJson (state)), writeSessionJsonText (state)), "") << seed;
     }
     EXPECT_EQ (difference (writeJsonLine (sessionToJson (SessionState())), writeSessionJsonText (SessionState())), "");
+
+    // Audio sources past 90 s with their short-hop onsets.
+    for (const std::uint64_t seed : { 7u, 9u, 10u })
+    {
+        Random random (seed);
+        SessionShape shape;
+        shape.audioSources = 3;
+        shape.audioSeconds = 200.0;
+        shape.shortHopOnsetsOneIn = 9;
+        const auto state = randomSession (random, shape);
+        EXPECT_TRUE (std::any_of (state.sources.begin(), state.sources.end(),
+                                  [] (const Source& source) { return ! source.shortHopOnsets.empty(); }));
+        EXPECT_EQ (difference (writeJsonLine (sessionToJson (state)), writeSessionJsonText (state)), "") << seed;
+    }
 }
 
 TEST (SessionJsonLine, WritesTheSettingsAndPlansShortToo)

@@ -171,6 +171,11 @@ void addHat (std::vector<float>& out, std::size_t start, double level, std::mt19
 
 Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed)
 {
+    return drumPulse (bpm, offBeat > 0.0 ? std::vector<double> { offBeat } : std::vector<double> {}, seconds, seed);
+}
+
+Pcm drumPulse (double bpm, const std::vector<double>& offBeats, double seconds, std::uint64_t seed, double offBeatLevel)
+{
     auto pcm = silence (pulseRate, 1, seconds);
     auto& out = pcm.channels.front();
     std::mt19937_64 random (seed);
@@ -181,8 +186,8 @@ Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed)
     {
         addKick (out, at (beat), 1.0, random);
         addHat (out, at (beat), 0.6, random);
-        if (offBeat > 0.0)
-            addHat (out, at (beat + offBeat), 0.45, random);
+        for (const auto offBeat : offBeats)
+            addHat (out, at (beat + offBeat), offBeatLevel, random);
     }
     float peak = 1e-9f;
     for (const auto v : out)

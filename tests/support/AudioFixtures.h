@@ -67,6 +67,12 @@ Pcm struckNotes (const std::vector<StruckNote>& notes, double seconds, double ra
 // `seed`.
 Pcm drumPulse (double bpm, double offBeat, double seconds, std::uint64_t seed);
 
+// The same with a hat at each of `offBeats` (beats after each beat, in
+// ascending order: the straight sixteenths 0.25, 0.5 and 0.75, say), softer
+// than the beat's (0.6) by default.
+Pcm drumPulse (double bpm, const std::vector<double>& offBeats, double seconds, std::uint64_t seed,
+               double offBeatLevel = 0.45);
+
 // The root mean square of samples [from, to).
 double rmsOf (const std::vector<float>& samples, std::size_t from, std::size_t to);
 

@@ -5,6 +5,7 @@
 // Randomness comes from raw mt19937_64 outputs only, so a seed always builds the
 // same session.
 
+#include "engine/features/SourceOnsets.h"
 #include "engine/records/SessionState.h"
 #include "engine/timeline/TempoMeter.h"
 #include "engine/timeline/Timebase.h"
@@ -14,6 +15,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -155,6 +157,9 @@ struct SessionShape
     std::int64_t metaEvents = 6;
     std::int64_t phraseEntries = 9;
     double audioSeconds = 30.0;
+    // Short-hop onsets kept per audio source of more than 90 s: none (0), or a
+    // strength in about one frame in `shortHopOnsetsOneIn` (every frame for 1).
+    std::int64_t shortHopOnsetsOneIn = 0;
 };
 
 // Tempo events stay within 20..300 BPM and meters at a quarter or more per bar,
@@ -233,6 +238,25 @@ inline FeatureFrame randomFrame (Random& random, double time)
     return frame;
 }
 
+// The short-hop onsets of a file of the source's length, as the import keeps
+// them (to two significant digits): about one frame in `oneIn` holds a
+// whole-band strength, and about half of those a low-band one (every frame
+// both for 1).
+inline void keepRandomShortHopOnsets (Random& random, Source& source, std::int64_t oneIn)
+{
+    const auto frames = static_cast<std::size_t> (std::ceil (source.durationSeconds * 22050.0 / 512.0));
+    std::vector<float> onset (frames, 0.0f), lowOnset (frames, 0.0f);
+    for (std::size_t j = 0; j < frames; ++j)
+    {
+        if (oneIn > 1 && randomInteger (random, 1, oneIn) != 1)
+            continue;
+        onset[j] = randomFloat (random, 1e-6, 5.0);
+        if (oneIn == 1 || randomChance (random, 50))
+            lowOnset[j] = randomFloat (random, 1e-6, 5.0);
+    }
+    keepShortHopOnsets (source, onset, lowOnset);
+}
+
 // An audio source whose extent fits the timeline at any tempo up to 300 BPM.
 inline Source randomAudioSource (Random& random, const SessionShape& shape)
 {
@@ -260,6 +284,8 @@ inline Source randomAudioSource (Random& random, const SessionShape& shape)
         weight = randomReal (random, 0.0, 1e11);
     for (auto& cell : source.onsets)
         cell = randomFloat (random, 0.0, 20000.0);
+    if (shape.shortHopOnsetsOneIn > 0 && source.durationSeconds > 90.0)
+        keepRandomShortHopOnsets (random, source, shape.shortHopOnsetsOneIn);
     return source;
 }
 
@@ -599,6 +625,8 @@ private:
             sameArray (at + ".bassChroma", fa.bassChroma, fb.bassChroma);
             sameArray (at + ".registerBands", fa.registerBands, fb.registerBands);
         }
+        sameList ("shortHopOnsets", a.shortHopOnsets, b.shortHopOnsets);
+        sameList ("shortHopLowOnsets", a.shortHopLowOnsets, b.shortHopLowOnsets);
         same ("sampleRate", a.sampleRate, b.sampleRate);
         same ("durationSeconds", a.durationSeconds, b.durationSeconds);
         same ("hostTempo", a.hostTempo, b.hostTempo);

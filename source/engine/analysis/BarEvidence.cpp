@@ -2,7 +2,7 @@
 
 #include "engine/analysis/BarGrid.h"
 #include "engine/features/FramePlacement.h"
-#include "engine/features/HitPlacement.h"
+#include "engine/features/SourceOnsets.h"
 #include "engine/timeline/Timebase.h"
 
 #include <algorithm>
@@ -19,9 +19,12 @@ constexpr float pulseOnsetThreshold = 0.08f;
 constexpr float segmentLevelShare = 0.4f;
 constexpr double secondsPerMinute = 60.0;
 
-// Onset peaks and sustained passages of one source's frames.
-void countAudioPulse (const std::vector<FeatureFrame>& frames, double bpm, AnalysisEvidence& evidence)
+// Onset peaks of one audio source and the sustained passages of its frames.
+void countAudioPulse (const Source& source, double bpm, AnalysisEvidence& evidence)
 {
+    evidence.onsetCount += static_cast<double> (onsetPeaksOf (source, pulseOnsetThreshold).size());
+
+    const auto& frames = source.features;
     if (frames.empty())
         return;
 
@@ -36,10 +39,6 @@ void countAudioPulse (const std::vector<FeatureFrame>& frames, double bpm, Analy
     for (std::size_t j = 0; j < frames.size(); ++j)
     {
         const auto& frame = frames[j];
-        if (j > 0 && j < last && frame.onset > pulseOnsetThreshold && frame.onset > frames[j - 1].onset &&
-            frame.onset >= frames[j + 1].onset)
-            evidence.onsetCount += 1.0;
-
         if (frame.rms > threshold && ! segmentOpen)
         {
             segmentOpen = true;
@@ -99,17 +98,17 @@ void addFrames (const Source& source, const TempoPrefixTable& timeline, TrackDna
     const auto sourceStart = timeline.secondsAtTick (source.offset);
     const auto tickAt = [&] (double seconds)
     { return std::min (timeline.tickAtSeconds (sourceStart + seconds), dna.length - 1); };
-    const auto addOnsets = [&] (float FeatureFrame::*strength, std::array<float, gridCellsPerBar> Bar::*grid)
+    const auto addOnsets = [&] (OnsetBand band, std::array<float, gridCellsPerBar> Bar::*grid)
     {
-        for (const auto& piece : onsetEvidenceOf (source.features, source.durationSeconds, strength))
+        for (const auto& piece : sourceOnsetEvidence (source, band))
         {
             const auto tick = tickAt (piece.seconds);
             auto& bar = dna.bars[barIndexAt (dna.bars, tick)];
             (bar.*grid)[static_cast<std::size_t> (cellInBar (bar, tick))] += piece.strength;
         }
     };
-    addOnsets (&FeatureFrame::onset, &Bar::onsetGrid);
-    addOnsets (&FeatureFrame::lowOnset, &Bar::percussiveGrid);
+    addOnsets (OnsetBand::whole, &Bar::onsetGrid);
+    addOnsets (OnsetBand::low, &Bar::percussiveGrid);
 
     for (const auto& frame : source.features)
     {
@@ -136,7 +135,7 @@ void gatherBarEvidence (const std::vector<Source>& sources, const TempoPrefixTab
 
     for (const auto& source : sources)
     {
-        countAudioPulse (source.features, dna.bpm, evidence);
+        countAudioPulse (source, dna.bpm, evidence);
         addNotes (source, dna, evidence);
         addFrames (source, timeline, dna, evidence);
     }

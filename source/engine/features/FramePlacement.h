@@ -4,6 +4,7 @@
 #include "engine/records/SourceRecords.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quorelle
 {
@@ -29,23 +30,39 @@ constexpr int onsetLatencySamples (int hopSamples) noexcept
     return fftPoints / 4 - hopSamples / 2;
 }
 
-// How far after its stored `time` the evidence of a frame of a file lasting
-// `durationSeconds` is placed (the hop follows from the duration).
-inline double frameEvidenceDelaySeconds (double durationSeconds)
+// How far after its start a frame's evidence is placed at the hop `hopSamples`.
+constexpr double evidenceDelaySeconds (int hopSamples) noexcept
 {
-    return (windowCentreSamples + onsetLatencySamples (analysisHopSamples (durationSeconds))) / 22050.0;
+    return (windowCentreSamples + onsetLatencySamples (hopSamples)) / 22050.0;
 }
 
-// Where on its file's timeline, in seconds, a frame's evidence (its onset,
-// percussive weight, level and harmony) is placed: every step that maps a
-// frame onto ticks goes through here. A frame lands at most at the file's end.
-// One whose start lies outside the file (a damaged or hand-made record) keeps
-// its start, so the checks downstream refuse or clamp it as they always did.
+// Where on its file's timeline, in seconds, the evidence of a frame starting
+// at `startSeconds` at the hop `hopSamples` is placed. It lands at most at the
+// file's end; a frame whose start lies outside the file (a damaged or
+// hand-made record) keeps its start, so the checks downstream refuse or clamp
+// it as they always did.
+inline double evidenceSecondsAtHop (double startSeconds, int hopSamples, double durationSeconds)
+{
+    if (! (startSeconds >= 0.0 && startSeconds <= durationSeconds))
+        return startSeconds;
+    return std::min (startSeconds + evidenceDelaySeconds (hopSamples), durationSeconds);
+}
+
+// Where a frame of a file lasting `durationSeconds` places its evidence (its
+// onset, percussive weight, level and harmony; the hop follows from the
+// duration): every step that maps a frame onto ticks goes through here.
 inline double frameEvidenceSeconds (const FeatureFrame& frame, double durationSeconds)
 {
-    if (! (frame.time >= 0.0 && frame.time <= durationSeconds))
-        return frame.time;
-    return std::min (frame.time + frameEvidenceDelaySeconds (durationSeconds), durationSeconds);
+    return evidenceSecondsAtHop (frame.time, analysisHopSamples (durationSeconds), durationSeconds);
+}
+
+// Where short-hop frame `frame` of a file lasting `durationSeconds` places its
+// evidence: where a frame of that hop does, whatever the hop of the file's
+// own frames.
+inline double shortHopEvidenceSeconds (std::int32_t frame, double durationSeconds)
+{
+    return evidenceSecondsAtHop (static_cast<double> (frame) * shortHopSamples / 22050.0, shortHopSamples,
+                                 durationSeconds);
 }
 
 } // namespace quorelle

@@ -21,7 +21,10 @@ namespace quorelle
 //   length holds hits that each sit in their own frame.
 // Each hit goes to the frames nearest to it that keep to these runs. Every
 // frame keeps its place and its other features; only `onset` and `lowOnset`
-// change, so a session stores what it always stored.
+// change, so a session stores what it always stored. A source that keeps its
+// short-hop onsets beside its frames reads its onset evidence from those
+// (engine/features/SourceOnsets.h); the hits its frames carry are what a
+// session saved before they were kept holds, and what is read there.
 void carryShortHopHits (std::vector<FeatureFrame>& frames, int hop, const std::vector<float>& shortHopOnset,
                         const std::vector<float>& shortHopLowOnset);
 

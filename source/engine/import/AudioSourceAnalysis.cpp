@@ -5,6 +5,7 @@
 #include "engine/features/HarmonicPercussive.h"
 #include "engine/features/HitPlacement.h"
 #include "engine/features/OnsetEnvelope.h"
+#include "engine/features/SourceOnsets.h"
 #include "engine/features/Spectra.h"
 #include "engine/features/TempoEstimate.h"
 #include "engine/features/Tuning.h"
@@ -26,10 +27,11 @@ constexpr double bassChromaWeight = 2.2;
 constexpr int overviewCellsPerChunk = 16;
 
 // The onset histogram over the 96 cells of a 4/4 bar and the pitch-class
-// weights, from the frames placed on the source's own timeline.
+// weights, from the onset evidence and the frames placed on the source's own
+// timeline.
 void summariseFrames (Source& source)
 {
-    for (const auto& piece : onsetEvidenceOf (source.features, source.durationSeconds, &FeatureFrame::onset))
+    for (const auto& piece : sourceOnsetEvidence (source, OnsetBand::whole))
     {
         const auto t = std::min (piece.seconds, source.durationSeconds) * source.tempo *
                        static_cast<double> (ticksPerQuarter) / 60.0;
@@ -101,8 +103,10 @@ void analyseDecodedAudio (Source& source, DecodedAudio&& audio, double hostBpm, 
     const auto tuning = tuningOffsetSemitones (split, spectra.frameCount);
 
     source.features = frameFeatures (spectra, split, tuning, isCancelled, parallel);
-    // Past the short hop the frames carry the hits the short hop locates.
+    // Past the short hop the frames carry the hits the short hop locates, and
+    // the short hop's own onsets are kept beside them for the onset evidence.
     carryShortHopHits (source.features, spectra.hop, shortHopOnset, shortHopLowOnset);
+    keepShortHopOnsets (source, shortHopOnset, shortHopLowOnset);
     const auto pulse = shortHopPulse.empty() ? tempoPulseOfFrames (source.features) : std::move (shortHopPulse);
     const auto estimate = estimateTempo (pulse, shortHopSamples, source.durationSeconds, isCancelled);
     const auto decision = decideTempo (estimate, hostBpm);

@@ -60,6 +60,15 @@ struct Source
     bool available = true;
     double harmonicRatio = 0.5;
     std::array<float, 256> waveform {};
+    // Past 90 s, where the frames lie at a longer hop: the onset strengths of
+    // the whole band and of the low band (kick) of every frame at the short
+    // hop (512 samples), to two significant digits, one each a short-hop
+    // frame. The onset evidence (bar grids, onset histogram and count, the
+    // report's onset grid) is read from them, so that a file reads the same at
+    // every length. Empty for every other source and for sessions saved
+    // without them, whose evidence is read from the frames.
+    std::vector<float> shortHopOnsets;
+    std::vector<float> shortHopLowOnsets;
     std::vector<float> previewSamples; // first 30 s of the mono 22050 Hz signal; never stored
     double previewSampleRate = previewSampleRateHz;
 };
