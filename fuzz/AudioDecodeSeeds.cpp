@@ -165,14 +165,22 @@ int main (int argc, char** argv)
         write (juce::MemoryBlock (gapped.data(), gapped.size()));
     }
     // Frames that claim a length of a second at 8 kHz: 100 with a checksum one
-    // bit off, and 100 whose samples overflow their 8 bits, which the decoder
-    // drops (more than it may beyond that length), and then a good one.
-    for (const auto& layout : { DenseFlacFrames::failing (100), DenseFlacFrames::overflowing (100) })
+    // bit off, 100 whose samples overflow their 8 bits, and 100 that lose the
+    // sync in their last subframe, which the decoder drops (more than it may
+    // beyond that length), and then a good one.
+    for (const auto& layout :
+         { DenseFlacFrames::failing (100), DenseFlacFrames::overflowing (100), DenseFlacFrames::unsynced (100) })
     {
         auto dropped = quorelle::test::denseFlac (8000, 101 * quorelle::test::denseFlacFrameSamples, layout);
         quorelle::test::claimFlacFrames (dropped, 8000);
         write (juce::MemoryBlock (dropped.data(), dropped.size()));
     }
+    // 700 frames of 4096 samples claiming just their length at 8 kHz, whose
+    // numbers skip 50 blocks each, in 17 KB: the decoder gives 50 blocks of
+    // silence before each, which JUCE's reader decodes and does not keep.
+    auto gappedWithLength = quorelle::test::denseFlac (8000, 700 * 4096, DenseFlacFrames::skipping (4096, 51));
+    quorelle::test::claimFlacFrames (gappedWithLength, 700 * 4096);
+    write (juce::MemoryBlock (gappedWithLength.data(), gappedWithLength.size()));
     // A real file of three frames without its length, the middle one damaged.
     auto real = encoded (flac, 44100.0, 1, 16, 12000);
     quorelle::test::Bytes damaged (bytesOf (real), bytesOf (real) + real.getSize());

@@ -464,6 +464,13 @@ DenseFlacFrames DenseFlacFrames::overflowing (std::int64_t frames)
     return layout;
 }
 
+DenseFlacFrames DenseFlacFrames::unsynced (std::int64_t frames)
+{
+    DenseFlacFrames layout;
+    layout.unsyncedFrames = frames;
+    return layout;
+}
+
 DenseFlacFrames DenseFlacFrames::skipping (std::int64_t blockSize, std::uint32_t blocksPerNumber,
                                            bool variableBlockSize)
 {
@@ -511,7 +518,11 @@ Bytes denseFlac (std::uint32_t rateHz, std::int64_t sampleFrames, const DenseFla
             flac.insert (flac.end(), overflowing.begin(), overflowing.end());
         else
             for (int channel = 0; channel < channels; ++channel)
-                flac.insert (flac.end(), { 0x00, quarterScale }); // a constant subframe and its value
+            {
+                // A constant subframe and its value.
+                const bool unsynced = channel == channels - 1 && index < frames.unsyncedFrames;
+                flac.insert (flac.end(), { static_cast<std::uint8_t> (unsynced ? 0x80 : 0x00), quarterScale });
+            }
         const auto oneBitOff = index < frames.failingFrames ? 1u : 0u;
         const auto crc = flacCrc16 (flac.data() + start, flac.size() - start) ^ oneBitOff;
         flac.push_back (static_cast<std::uint8_t> (crc >> 8));

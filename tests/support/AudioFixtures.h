@@ -133,9 +133,14 @@ struct DenseFlacFrames
     // past 8 bits. Their checksums hold, but libFLAC's decoder drops them
     // once it has decoded them, where a skip passes over them.
     std::int64_t overflowingFrames = 0;
+    // The first this many frames lose the sync in their last subframe, whose
+    // header's first bit, which must be 0, is 1: libFLAC's decoder has decoded
+    // the seven before it when it drops the frame.
+    std::int64_t unsyncedFrames = 0;
 
     static DenseFlacFrames failing (std::int64_t frames);
     static DenseFlacFrames overflowing (std::int64_t frames);
+    static DenseFlacFrames unsynced (std::int64_t frames);
     static DenseFlacFrames skipping (std::int64_t blockSize, std::uint32_t blocksPerNumber,
                                      bool variableBlockSize = false);
 };

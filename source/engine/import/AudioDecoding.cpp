@@ -105,14 +105,18 @@ void takeMp3Length (DataEndReader& reader, const juce::MemoryBlock& bytes)
 // whose samples overflow their bit depth: it decodes the frame, drops it and
 // goes on to the next within the same call, so one read can decode a whole
 // file of such frames (a few bytes each, and each as costly as 65536 samples
-// on 8 channels) before it returns. The frame headers in the bytes bound that
-// work without decoding. A stream whose headers announce no more than its
-// length on its channels, and a few of the largest frames besides (for the
-// headers that encoded data happens to hold), costs its reader no more than a
-// real file of that length, and goes to it as it is: a real file does,
-// damaged frames and all, since they are among the frames of its length.
-// Beyond that, a decoding as far as the reader's would go counts the frames
-// dropped on the way, and a stream whose decoder drops more than those few is
+// on 8 channels) before it returns. Where a frame's number skips ahead, the
+// decoder first gives silence for the gap, up to 50 of its blocks, in the
+// same call, and the reader keeps only the last frame a call gives: it reads
+// on a frame a call, each as costly as 51. The frame headers in the bytes
+// bound that work without decoding. A stream whose headers announce no more
+// than its length on its channels, gaps filled, and a few of the largest
+// frames besides (for the headers that encoded data happens to hold), costs
+// its reader no more than a real file of that length, and goes to it as it
+// is: a real file does, damaged frames and all, since they are among the
+// frames of its length. Beyond that, a decoding as far as the reader's would
+// go counts the frames dropped on the way and the silence given for nothing,
+// and a stream whose decoder drops or fills more than those few is
 // refused. Not by the limits: its length is within them, but its frames do not
 // decode. (A skip through the frames, which makes no samples, would cost half
 // a decoding on every file and misses the frames dropped for their samples.)
@@ -121,13 +125,18 @@ constexpr juce::int64 flacFramesBeyondLength = 64;
 // The most a frame holds: 65536 samples on 8 channels.
 constexpr juce::int64 largestFlacFrameSampleValues = 65536 * 8;
 
-// Whether the frame headers announce no more than `frames` on `channels` and
-// those few of the largest frames besides.
+// The decoding, in sample values, of `frames` on `channels` and those few of
+// the largest frames besides.
+juce::int64 decodingAllowed (juce::int64 frames, std::uint32_t channels)
+{
+    return frames * static_cast<juce::int64> (channels) + flacFramesBeyondLength * largestFlacFrameSampleValues;
+}
+
+// Whether the frame headers announce no more than that.
 bool headersBoundTheDecoding (const juce::MemoryBlock& bytes, juce::int64 frames, std::uint32_t channels,
                               const CancelTest& isCancelled)
 {
-    const auto work =
-        frames * static_cast<juce::int64> (channels) + flacFramesBeyondLength * largestFlacFrameSampleValues;
+    const auto work = decodingAllowed (frames, channels);
     return flacHeaderSampleValuesUpTo (bytes, work, isCancelled) <= work;
 }
 
@@ -140,11 +149,14 @@ void requireFlacDecodingBounded (const juce::MemoryBlock& bytes, const FlacFrame
     if (rate < minAudioRateHz || rate > maxAudioRateHz || channels < 1 || channels > maxAudioChannels ||
         static_cast<double> (claimed) > std::floor (maxAudioSeconds * rate))
         return;
-    if (headersBoundTheDecoding (bytes, claimed, stream.channels(), isCancelled))
+    const auto allowed = decodingAllowed (claimed, stream.channels());
+    if (flacHeaderWorkUpTo (bytes, allowed, stream.fixedBlockSize(), isCancelled).total() <= allowed)
         return;
+    const auto overwrittenAllowed = flacFramesBeyondLength * largestFlacFrameSampleValues / channels;
     FlacFrameCount decoding (bytes, isCancelled);
-    decoding.countUpTo (claimed, flacFramesBeyondLength);
-    require (decoding.droppedFrames() <= flacFramesBeyondLength, audioDecodingFailedMessage);
+    decoding.readUpTo (claimed, flacFramesBeyondLength, overwrittenAllowed);
+    require (decoding.droppedFrames() <= flacFramesBeyondLength && decoding.overwrittenFrames() <= overwrittenAllowed,
+             audioDecodingFailedMessage);
 }
 
 // JUCE's FLAC reader decodes a stream whose stream info gives no length it

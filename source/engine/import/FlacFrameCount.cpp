@@ -40,7 +40,8 @@ struct FlacFrameCount::Decoding
                                                void* client)
     {
         auto& decoding = of (client);
-        if ((decoding.stopAtDamage && decoding.damaged) || decoding.dropped > decoding.maxDropped)
+        if ((decoding.stopAtDamage && decoding.damaged) || decoding.dropped > decoding.maxDropped ||
+            decoding.overwritten > decoding.maxOverwritten)
         {
             *wanted = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
@@ -90,7 +91,10 @@ struct FlacFrameCount::Decoding
     static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
                                                  const FLAC__int32* const[], void* client)
     {
-        of (client).counted += frame->header.blocksize;
+        auto& decoding = of (client);
+        decoding.counted += frame->header.blocksize;
+        decoding.overwritten += decoding.lastWrite;
+        decoding.lastWrite = frame->header.blocksize;
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
@@ -101,22 +105,31 @@ struct FlacFrameCount::Decoding
             of (client).claimed = block->data.stream_info.total_samples;
             of (client).rate = block->data.stream_info.sample_rate;
             of (client).channelCount = block->data.stream_info.channels;
+            const auto& info = block->data.stream_info;
+            of (client).fixedBlock = info.min_blocksize == info.max_blocksize ? info.min_blocksize : 0;
         }
     }
 
     // A frame whose checksum fails (so too one whose samples overflow their
     // bit depth) has been decoded whole before it is dropped; one that cannot
-    // be parsed, up to where that shows. Other errors lose bytes, not work.
+    // be parsed or loses the sync inside it (a subframe of a reserved type,
+    // padding that is not zero), as far as that shows, which can be all its
+    // subframes but one. A header that does not read loses bytes, not work.
     static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* client)
     {
         auto& decoding = of (client);
         decoding.damaged = true;
-        if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH ||
-            status == FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM)
+        if (status != FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER)
             ++decoding.dropped;
     }
 
-    bool decodeFrame() { return FLAC__stream_decoder_process_single (decoder); }
+    // Of what one call gives, a reader that keeps the last write (as JUCE's
+    // does) has the last; the silence before it is given for nothing.
+    bool decodeFrame()
+    {
+        lastWrite = 0;
+        return FLAC__stream_decoder_process_single (decoder);
+    }
 
     bool skipFrame()
     {
@@ -139,7 +152,7 @@ struct FlacFrameCount::Decoding
         // that many would be a decoder going round in circles.
         constexpr int maxCallsWithoutProgress = 1 << 16;
         int callsWithoutProgress = 0;
-        while (! stopped && counted < frames && position < bytesAllowed)
+        while (! stopped && progress() < frames && position < bytesAllowed)
         {
             const auto before = std::make_pair (counted, position);
             const auto read = (this->*nextFrame)();
@@ -149,7 +162,7 @@ struct FlacFrameCount::Decoding
         }
         if (cancelled)
             throw std::runtime_error (cancelledMessage);
-        return counted;
+        return progress();
     }
 
     const juce::MemoryBlock& bytes;
@@ -159,12 +172,21 @@ struct FlacFrameCount::Decoding
     std::size_t bytesSincePoll = 0;
     juce::int64 counted = 0;
     juce::int64 dropped = 0;
+    juce::int64 overwritten = 0;
+    juce::int64 lastWrite = 0; // within the call being made
     juce::int64 maxDropped = noDroppedFrameLimit;
+    // Reading as JUCE's reader does: only the last frame of each call counts,
+    // and the decoder stops once more than `maxOverwritten` came before one.
+    bool lastOfEachCall = false;
+    juce::int64 maxOverwritten = noDroppedFrameLimit;
+
+    juce::int64 progress() const noexcept { return lastOfEachCall ? counted - overwritten : counted; }
     bool damaged = false;
     bool stopAtDamage = false;
     std::uint64_t claimed = 0;
     std::uint32_t rate = 0;
     std::uint32_t channelCount = 0;
+    std::uint32_t fixedBlock = 0;
     bool stopped = false;
     bool cancelled = false;
 };
@@ -196,10 +218,28 @@ juce::int64 FlacFrameCount::droppedFrames() const noexcept
     return decoding->dropped;
 }
 
+juce::int64 FlacFrameCount::overwrittenFrames() const noexcept
+{
+    return decoding->overwritten;
+}
+
+std::uint32_t FlacFrameCount::fixedBlockSize() const noexcept
+{
+    return decoding->fixedBlock;
+}
+
 juce::int64 FlacFrameCount::countUpTo (juce::int64 frames, juce::int64 maxDroppedFrames)
 {
     return decoding->countWith (&Decoding::decodeFrame, frames, maxDroppedFrames, false,
                                 std::numeric_limits<std::size_t>::max());
+}
+
+juce::int64 FlacFrameCount::readUpTo (juce::int64 frames, juce::int64 maxDroppedFrames,
+                                      juce::int64 maxOverwrittenFrames)
+{
+    decoding->lastOfEachCall = true;
+    decoding->maxOverwritten = maxOverwrittenFrames;
+    return countUpTo (frames, maxDroppedFrames);
 }
 
 juce::int64 FlacFrameCount::skimUpTo (juce::int64 frames, std::size_t maxBytes)

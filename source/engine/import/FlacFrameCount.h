@@ -43,6 +43,12 @@ public:
     // polled as the bytes are taken, holds.
     juce::int64 countUpTo (juce::int64 frames, juce::int64 maxDroppedFrames = noDroppedFrameLimit);
 
+    // Decodes on as `countUpTo` does, but counts as JUCE's reader reads: only
+    // the last frame each call of the decoder gives (overwrittenFrames), and
+    // stops the decoder for good, as for dropped frames, once more than
+    // `maxOverwrittenFrames` came before one. From then on every count is so.
+    juce::int64 readUpTo (juce::int64 frames, juce::int64 maxDroppedFrames, juce::int64 maxOverwrittenFrames);
+
     // Counts on as `countUpTo` does, but skips each frame: libFLAC reads and
     // checks it, its checksums too, without making samples of it, and the
     // block size it keeps from the frame's header is the count. Far quicker
@@ -61,6 +67,11 @@ public:
     // checksum failed) or as far as they could be parsed.
     juce::int64 droppedFrames() const noexcept;
 
+    // Of the frames counted so far, those a call of the decoder gave before
+    // the last frame it gave: the silence of a gap, which JUCE's reader, keeping
+    // the last frame of each call, has decoded for nothing.
+    juce::int64 overwrittenFrames() const noexcept;
+
     // The total sample count of the stream info, all 36 bits of it (JUCE's
     // reader keeps 32); 0 when the stream does not say.
     std::uint64_t claimedFrames() const noexcept;
@@ -69,6 +80,8 @@ public:
     std::uint32_t sampleRate() const noexcept;
     // Its channel count; 0 when the stream has none.
     std::uint32_t channels() const noexcept;
+    // Its block size where it gives the smallest and the largest alike, else 0.
+    std::uint32_t fixedBlockSize() const noexcept;
 
     // Bytes between two polls of the cancellation test.
     static constexpr std::size_t pollBytes = 1 << 16;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace quorelle
 {
@@ -81,36 +82,91 @@ std::size_t numberBytes (std::uint8_t first)
     return bytes <= longestNumberBytes ? bytes : 0;
 }
 
-// The sample values of a header at `at` (where the sync code is), 0 when its
-// CRC-8 fails.
-juce::int64 headerSampleValues (const std::uint8_t* bytes, std::size_t size, std::size_t at)
+// The value of a coded number of `bytes` bytes (numberBytes), its bits read
+// as the decoder reads them: what the first byte leaves after its leading
+// ones, then six from each byte after it.
+std::uint64_t codedNumber (const std::uint8_t* first, std::size_t bytes)
+{
+    if (bytes == 1)
+        return first[0];
+    std::uint64_t value = first[0] & (0x7fu >> bytes);
+    for (std::size_t i = 1; i < bytes; ++i)
+        value = value << 6 | (first[i] & 0x3fu);
+    return value;
+}
+
+// What one frame header says: its block on its channels, and its number.
+struct FrameHeader
+{
+    juce::int64 blockSamples = 0;
+    juce::int64 channels = 0;
+    std::uint64_t number = 0;
+    bool numbersSamples = false; // a variable block size: the number is the first sample's
+
+    juce::int64 sampleValues() const noexcept { return blockSamples * channels; }
+};
+
+// The header at `at` (where the sync code is); none when its CRC-8 fails.
+std::optional<FrameHeader> headerAt (const std::uint8_t* bytes, std::size_t size, std::size_t at)
 {
     const auto available = size - at;
     if (available <= fixedHeaderBytes)
-        return 0;
+        return std::nullopt;
     const auto* header = bytes + at;
     const auto number = numberBytes (header[fixedHeaderBytes]);
     const auto sizeCode = header[2] >> 4;
     const auto fieldsEnd = fixedHeaderBytes + number + blockSizeBytes (sizeCode) + rateBytes (header[2] & 0x0f);
     if (number == 0 || fieldsEnd >= available || crc8 (0, header, fieldsEnd) != header[fieldsEnd])
-        return 0;
-    return blockSamples (sizeCode, header + fixedHeaderBytes + number) * channelsOf (header[3] >> 4);
+        return std::nullopt;
+    return FrameHeader { blockSamples (sizeCode, header + fixedHeaderBytes + number), channelsOf (header[3] >> 4),
+                         codedNumber (header + fixedHeaderBytes, number), (header[1] & 1) != 0 };
 }
-} // namespace
 
-juce::int64 flacHeaderSampleValuesUpTo (const juce::MemoryBlock& bytes, juce::int64 limit,
-                                        const CancelTest& isCancelled)
+// libFLAC fills a gap in the numbers with at most this many of the next
+// frame's blocks of silence (and no more than 5 s, which is not counted: the
+// work is never below the decoder's).
+constexpr juce::int64 mostFilledBlocks = 50;
+
+// Where the frames' samples have reached, header by header, and the silence
+// the decoder fills in where a header's first sample lies past that.
+class GapFills
+{
+public:
+    explicit GapFills (juce::int64 fixedBlockSamples) : fixedBlock (fixedBlockSamples) {}
+
+    juce::int64 fillBefore (const FrameHeader& header)
+    {
+        const auto blockNumbers = static_cast<std::uint64_t> (fixedBlock > 0 ? fixedBlock : header.blockSamples);
+        // Past 2^36 samples no stream reaches: taken as far as that.
+        constexpr std::uint64_t farthest = std::uint64_t { 1 } << 36;
+        const auto first = header.numbersSamples ? std::min (header.number, farthest)
+                                                 : std::min (header.number, farthest) * blockNumbers;
+        juce::int64 fill = 0;
+        if (reached && first > *reached)
+            fill = std::min (static_cast<juce::int64> (first - *reached), mostFilledBlocks * header.blockSamples) *
+                   header.channels;
+        reached = first + static_cast<std::uint64_t> (header.blockSamples);
+        return fill;
+    }
+
+private:
+    juce::int64 fixedBlock;
+    std::optional<std::uint64_t> reached;
+};
+
+FlacHeaderWork scanHeaders (const juce::MemoryBlock& bytes, juce::int64 limit, std::optional<GapFills> fills,
+                            const CancelTest& isCancelled)
 {
     const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
     const auto size = bytes.getSize();
-    juce::int64 sum = 0;
+    FlacHeaderWork work;
     std::size_t at = 0;
-    while (at < size && sum <= limit)
+    while (at < size && work.total() <= limit)
     {
         if (at > 0)
             throwIfCancelled (isCancelled);
         const auto stretchEnd = std::min (size, at + flacHeaderScanPollBytes);
-        for (; at < stretchEnd && sum <= limit; ++at)
+        for (; at < stretchEnd && work.total() <= limit; ++at)
         {
             const auto* next = static_cast<const std::uint8_t*> (std::memchr (data + at, 0xff, stretchEnd - at));
             if (next == nullptr)
@@ -119,11 +175,30 @@ juce::int64 flacHeaderSampleValuesUpTo (const juce::MemoryBlock& bytes, juce::in
                 break;
             }
             at = static_cast<std::size_t> (next - data);
-            if (at + 1 < size && (data[at + 1] & 0xfe) == 0xf8)
-                sum += headerSampleValues (data, size, at);
+            if (at + 1 >= size || (data[at + 1] & 0xfe) != 0xf8)
+                continue;
+            if (const auto header = headerAt (data, size, at))
+            {
+                work.announced += header->sampleValues();
+                if (fills)
+                    work.filled += fills->fillBefore (*header);
+            }
         }
     }
-    return sum;
+    return work;
+}
+} // namespace
+
+juce::int64 flacHeaderSampleValuesUpTo (const juce::MemoryBlock& bytes, juce::int64 limit,
+                                        const CancelTest& isCancelled)
+{
+    return scanHeaders (bytes, limit, std::nullopt, isCancelled).announced;
+}
+
+FlacHeaderWork flacHeaderWorkUpTo (const juce::MemoryBlock& bytes, juce::int64 limit, juce::int64 fixedBlockSamples,
+                                   const CancelTest& isCancelled)
+{
+    return scanHeaders (bytes, limit, GapFills (fixedBlockSamples), isCancelled);
 }
 
 } // namespace quorelle

@@ -28,6 +28,25 @@ namespace quorelle
 juce::int64 flacHeaderSampleValuesUpTo (const juce::MemoryBlock& bytes, juce::int64 limit,
                                         const CancelTest& isCancelled);
 
+// The decoding work of the frame headers in a FLAC file's bytes, in sample
+// values: what they announce (as above), and the silence libFLAC's decoder
+// fills in where a header's first sample lies past where the header before it
+// ended: up to 50 of its blocks for each such gap, which the decoder gives
+// within the call that gives the frame after it. A frame's first sample is
+// its number times the stream info's block size where that gives one block
+// size (`fixedBlockSamples`, 0 where it does not), else times its own, or
+// the sample number a header of a variable block size gives. Stops as soon
+// as the two together pass `limit`; polls as above.
+struct FlacHeaderWork
+{
+    juce::int64 announced = 0;
+    juce::int64 filled = 0;
+
+    juce::int64 total() const noexcept { return announced + filled; }
+};
+FlacHeaderWork flacHeaderWorkUpTo (const juce::MemoryBlock& bytes, juce::int64 limit, juce::int64 fixedBlockSamples,
+                                   const CancelTest& isCancelled);
+
 inline constexpr std::size_t flacHeaderScanPollBytes = 1 << 16;
 
 } // namespace quorelle

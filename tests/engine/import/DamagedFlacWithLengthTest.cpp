@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P (
                                      Layout::failing (frames), 192000, audioDecodingFailedMessage },
                        DroppedCase { "EveryChecksumFailsClaimingSixMinutesAt8kHz", 8000, frames,
                                      Layout::failing (frames), 360 * 8000, audioDecodingFailedMessage },
+                       DroppedCase { "EveryFrameLosesItsSyncInItsLastSubframeClaimingASecondAt192kHz", 192000, frames,
+                                     Layout::unsynced (frames), 192000, audioDecodingFailedMessage },
                        DroppedCase { "EverySampleOverflowsClaimingASecondAt192kHz", 192000, overflowingFrames,
                                      Layout::overflowing (overflowingFrames), 192000, audioDecodingFailedMessage },
                        // The good frames at the end hold the length, past all that decoding.
@@ -106,6 +108,46 @@ TEST (DamagedFlacWithLength, AFewDroppedFramesBeyondItsLengthAreLeftToItsReader)
         ASSERT_EQ (failure, "");
         EXPECT_EQ (audio.durationSeconds, static_cast<double> (length) / 8000.0);
     }
+}
+
+TEST (DamagedFlacWithLength, NumbersThatSkipAheadWithinItsLengthAreRefusedAndAFewGapsAreLeftToItsReader)
+{
+    // Where a frame's number skips ahead, libFLAC's decoder gives silence for
+    // the gap first, up to 50 blocks, within the call that gives the frame,
+    // and JUCE's reader keeps only that frame: frames whose headers hold just
+    // the length on its channels cost it 51 times a real file's decoding.
+    // Frames numbered 51 blocks apart are refused; as are frames numbered by
+    // the blocks of the stream info while they hold fewer samples each; a
+    // stream with a few such gaps is read as its reader reads it.
+    constexpr std::int64_t blockSize = 4096;
+    constexpr std::int64_t lengthFrames = 700;
+    constexpr auto length = static_cast<std::uint64_t> (lengthFrames * blockSize);
+    const auto skipping =
+        claiming (test::denseFlac (8000, lengthFrames * blockSize, Layout::skipping (blockSize, 51)), length);
+    EXPECT_EQ (test::failureText ([&] { decodeAudio (flacFile, blockOf (skipping), {}); }), audioDecodingFailedMessage);
+
+    auto numberedByLargerBlocks =
+        claiming (test::denseFlac (8000, lengthFrames * blockSize, Layout::skipping (blockSize, 1)), length);
+    test::putBigEndian (numberedByLargerBlocks, 8, 2, 65535); // the stream info's smallest and largest block
+    test::putBigEndian (numberedByLargerBlocks, 10, 2, 65535);
+    EXPECT_EQ (test::failureText ([&] { decodeAudio (flacFile, blockOf (numberedByLargerBlocks), {}); }),
+               audioDecodingFailedMessage);
+
+    auto fewGaps = claiming (test::denseFlac (8000, lengthFrames * blockSize, Layout::skipping (blockSize, 1)), length);
+    for (const std::size_t frame : { 100, 400 })
+    {
+        const auto number = frame + 3; // in two bytes, 110xxxxx 10xxxxxx
+        test::recodeFlacFrameNumber (
+            fewGaps, frame,
+            { static_cast<std::uint8_t> (0xc0 | (number >> 6)), static_cast<std::uint8_t> (0x80 | (number & 0x3f)) });
+    }
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto block = blockOf (fewGaps);
+    const auto expected = decodeAudio (*test::ownReader (formats, flacFile, block), {});
+    const auto audio = decodeAudio (flacFile, block, {});
+    EXPECT_EQ (audio.durationSeconds, expected.durationSeconds);
+    EXPECT_EQ (audio.mono, expected.mono);
 }
 
 // A few seconds of two tones as JUCE's writer encodes them, with their length.

@@ -158,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P (
         DamagedCase { "EveryChecksumFailsAt192kHz", 192000, denseSamples, Layout::failing (denseFrames) },
         DamagedCase { "EveryChecksumFailsAt8kHz", 8000, denseSamples, Layout::failing (denseFrames) },
         DamagedCase { "FailingFramesBeforeGoodOnes", 192000, denseSamples, Layout::failing (denseFrames - 100) },
+        DamagedCase { "EveryFrameLosesItsSyncInItsLastSubframe", 192000, denseSamples, Layout::unsynced (denseFrames) },
         DamagedCase { "FrameNumbersSkipFiftyBlocks", 192000, 8000 * 4096, Layout::skipping (4096, 51) },
         DamagedCase { "SampleNumbersSkipFiftyBlocks", 8000, 10000 * 256, Layout::skipping (256, 51, true) }),
     [] (const ::testing::TestParamInfo<DamagedCase>& param) { return param.param.what; });
