@@ -209,6 +209,8 @@ int main (int argc, char** argv)
         writeBytes (test::craftedOggVorbis (setup, 1));
     writeBytes (test::craftedOggVorbisChain (2000));
     writeBytes (test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3));
+    // The huge codebook's stream inside a WAV file that names an Ogg Vorbis mode.
+    writeBytes (test::oggVorbisInWav (test::craftedOggVorbis (test::oneHugeCodebook(), 1)));
     for (const auto* name : { "tone.mp3", "tone-22k-cbr.mp3", "tone-11k-cbr.mp3", "varied-8k-vbr.mp3" })
     {
         const auto mp3 = quorelle::test::readBytes (quorelle::test::committedAudioFixture (name));

@@ -234,4 +234,18 @@ Bytes craftedOggVorbisChain (int links, const CraftedSetup& setup, int audioPack
     return chain;
 }
 
+Bytes oggVorbisInWav (const Bytes& ogg)
+{
+    Bytes wav { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0 };
+    wav.resize (wav.size() + 16, 0);
+    putLittleEndian (wav, 20, 2, 0x6771); // Ogg Vorbis, mode 3 plus
+    putLittleEndian (wav, 22, 2, 1);
+    putLittleEndian (wav, 24, 4, 44100);
+    wav.insert (wav.end(), { 'd', 'a', 't', 'a', 0, 0, 0, 0 });
+    putLittleEndian (wav, wav.size() - 4, 4, ogg.size());
+    wav.insert (wav.end(), ogg.begin(), ogg.end());
+    putLittleEndian (wav, 4, 4, wav.size() - 8);
+    return wav;
+}
+
 } // namespace quorelle::test

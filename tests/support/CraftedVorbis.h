@@ -68,6 +68,11 @@ Bytes craftedOggVorbis (const CraftedSetup& setup, std::uint32_t serial, int aud
 // a stream's first packet only primes the decoder).
 Bytes craftedOggVorbisChain (int links, const CraftedSetup& setup = {}, int audioPackets = 1);
 
+// An Ogg Vorbis stream in a WAV file whose format chunk names an Ogg Vorbis
+// mode, for which JUCE's WAV reader gives the whole file to its Ogg Vorbis
+// reader.
+Bytes oggVorbisInWav (const Bytes& ogg);
+
 // The frames a link of `audioPackets` packets holds.
 constexpr std::int64_t craftedOggVorbisFrames (int audioPackets)
 {

@@ -291,6 +291,9 @@ std::unique_ptr<juce::AudioFormatReader> createAudioReader (const juce::AudioFor
         const auto isAiff = dynamic_cast<juce::AiffAudioFormat*> (format) != nullptr;
         if (isWav && ! wavMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
+        // The Ogg pages in such a file reach libvorbisfile as a file of their own do.
+        if (isWav && wavHoldsOggVorbis (bytes.getData(), bytes.getSize()) && ! oggVorbisHeadersFit (bytes, isCancelled))
+            continue;
         if (isAiff && ! aiffMetadataChunksFit (bytes.getData(), bytes.getSize()))
             continue;
         auto* hiding = isWav ? createWavInputStream (bytes) : isAiff ? createAiffInputStream (bytes) : nullptr;

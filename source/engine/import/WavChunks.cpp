@@ -90,6 +90,23 @@ std::optional<std::int64_t> wavDataStart (const void* bytes, std::size_t size)
     return start;
 }
 
+bool wavHoldsOggVorbis (const void* bytes, std::size_t size)
+{
+    const ByteView view (bytes, size);
+    bool oggVorbis = false;
+    walkChunks (view,
+                [&view, &oggVorbis] (const WavChunk& chunk)
+                {
+                    const auto tagAt = chunk.position + chunkHeaderBytes;
+                    if (! view.tagAt (chunk.position, "fmt ") || ! view.has (tagAt, 2))
+                        return;
+                    const auto tag = view.littleEndian (tagAt, 2);
+                    for (const auto vorbis : { 0x674f, 0x6750, 0x6751, 0x676f, 0x6770, 0x6771 })
+                        oggVorbis = oggVorbis || tag == static_cast<std::uint64_t> (vorbis);
+                });
+    return oggVorbis;
+}
+
 bool wavMetadataChunksFit (const void* bytes, std::size_t size)
 {
     const ByteView view (bytes, size);

@@ -47,6 +47,10 @@ private:
 // frame. Empty when the bytes hold no data chunk.
 std::optional<std::int64_t> wavDataStart (const void* bytes, std::size_t size);
 
+// Whether a format chunk names one of the Ogg Vorbis modes, for which JUCE's
+// reader gives the whole file, from its first byte, to its Ogg Vorbis reader.
+bool wavHoldsOggVorbis (const void* bytes, std::size_t size);
+
 // False when a chunk that JUCE's reader copies into memory sized by the header
 // and then walks entry by entry ("bext", "smpl", "inst", "cue ") claims more
 // than the file holds or more than any real one needs: a few bytes of header

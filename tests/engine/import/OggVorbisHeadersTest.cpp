@@ -67,10 +67,10 @@ void limitAddressSpace()
 
 // What decoding the bytes ends in, and whether libvorbisfile was asked to
 // open them on the way.
-std::string decodingOutcome (const juce::MemoryBlock& block)
+std::string decodingOutcome (const juce::MemoryBlock& block, const juce::File& file = oggFile)
 {
     const auto openingsBefore = test::vorbisFileOpenings();
-    const auto failure = test::failureText ([&] { decodeAudio (oggFile, block, {}); });
+    const auto failure = test::failureText ([&] { decodeAudio (file, block, {}); });
     const auto opened = test::vorbisFileOpenings() > openingsBefore;
     return (failure.empty() ? std::string ("decoded") : failure) + (opened ? ", opened" : ", never opened");
 }
@@ -153,6 +153,28 @@ INSTANTIATE_TEST_SUITE_P (
                                          return chainOfTones ({ 2, 1 });
                                      } }),
     [] (const ::testing::TestParamInfo<CraftedCase>& param) { return param.param.what; });
+
+TEST (OggVorbisHeaders, AStreamInsideAWavFileIsCheckedAsAFileOfItsOwnIs)
+{
+    const juce::File wavFile ("/nowhere/a.wav");
+    for (const auto& ogg : { test::craftedOggVorbis (test::oneHugeCodebook(), 1), chainOfTones ({ 2, 1 }) })
+    {
+        const auto block = blockOf (test::oggVorbisInWav (ogg));
+        const auto outcome = test::runInChildProcess (
+            [&block, &wavFile]
+            {
+                limitAddressSpace();
+                return decodingOutcome (block, wavFile);
+            });
+        EXPECT_TRUE (outcome.exitedNormally) << outcome.describe();
+        EXPECT_EQ (outcome.text, refusedUnopened());
+    }
+
+    // A real stream so is given to libvorbisfile and decoded, as before.
+    const auto real =
+        blockOf (test::oggVorbisInWav (test::oggVorbisBytes (test::sine (330.0, 1.0, 44100.0, 0.25f, 2))));
+    EXPECT_EQ (decodingOutcome (real, wavFile), "decoded, opened");
+}
 
 TEST (OggVorbisHeaders, SetupsWithinTheBudgetAreGivenToLibvorbisAsBefore)
 {
