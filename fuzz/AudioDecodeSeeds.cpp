@@ -294,5 +294,9 @@ int main (int argc, char** argv)
     writeBytes (test::wavWithChunk (wav, "iXML", nestedXml));
     writeBytes (test::aiffWithChunks (plainAiff, "MARK", test::markerList (200), 20));
     writeBytes (test::aiffWithChunks (plainAiff, "cate", test::Bytes(), 5000));
+
+    // An Ogg Vorbis stream whose comment header holds more comments than a
+    // stream may.
+    writeBytes (test::craftedOggVorbis ({}, 1, 400, 1, 44100, test::vorbisCommentHeader ({}, 2000)));
     return 0;
 }

@@ -56,6 +56,10 @@ test::Bytes craftedForm (const std::string& form)
         return test::craftedOggVorbisChain (number (6));
     if (form.rfind ("large-setup-chain-", 0) == 0)
         return test::craftedOggVorbisChain (number (18), test::largeLinkSetup(), 3);
+    if (form.rfind ("comments-", 0) == 0) // a comment header of that many empty comments
+        return test::craftedOggVorbis (
+            {}, 1, 400, 1, 44100,
+            test::vorbisCommentHeader ({}, static_cast<std::size_t> (std::stoul (form.substr (9)))));
     throw std::invalid_argument ("no such form: " + form);
 }
 

@@ -175,11 +175,16 @@ Bytes vorbisIdentificationHeader (int channels, std::uint32_t rateHz)
     return out.take();
 }
 
-Bytes vorbisCommentHeader()
+Bytes vorbisCommentHeader (const std::vector<std::string>& comments, std::size_t emptyComments)
 {
     BitWriter out;
-    out.put (3, 8).putText ("vorbis").put (0, 32).put (0, 32).put (1, 8); // no vendor, no comments, framing
-    return out.take();
+    out.put (3, 8).putText ("vorbis").put (0, 32).put (comments.size() + emptyComments, 32); // no vendor
+    for (const auto& comment : comments)
+        out.put (comment.size(), 32).putText (comment.c_str());
+    auto header = out.take();
+    header.resize (header.size() + 4 * emptyComments); // each a length of 0
+    header.push_back (1);                              // framing
+    return header;
 }
 
 Bytes vorbisSetupHeader (const CraftedSetup& setup)
@@ -209,12 +214,12 @@ Bytes vorbisSetupHeader (const CraftedSetup& setup)
 }
 
 Bytes craftedOggVorbis (const CraftedSetup& setup, std::uint32_t serial, int audioPackets, int channels,
-                        std::uint32_t rateHz)
+                        std::uint32_t rateHz, const Bytes& commentHeader)
 {
     Bytes ogg;
     std::uint32_t sequence = 0;
     appendPages (ogg, serial, sequence, { vorbisIdentificationHeader (channels, rateHz) }, 0, true, false);
-    appendPages (ogg, serial, sequence, { vorbisCommentHeader(), vorbisSetupHeader (setup) }, 0, false, false);
+    appendPages (ogg, serial, sequence, { commentHeader, vorbisSetupHeader (setup) }, 0, false, false);
     // An audio packet's first bit says audio, and with one mode and its first
     // floor bit clear the packet is silence.
     const std::vector<Bytes> audio (static_cast<std::size_t> (audioPackets), Bytes { 0 });

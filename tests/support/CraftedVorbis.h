@@ -9,6 +9,7 @@
 #include "support/SmfBuilder.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorelle::test
@@ -54,14 +55,15 @@ CraftedSetup manyResidueMaps();
 CraftedSetup largeLinkSetup();
 
 Bytes vorbisIdentificationHeader (int channels, std::uint32_t rateHz);
-Bytes vorbisCommentHeader();
+// A comment header holding `comments`, then `emptyComments` empty ones.
+Bytes vorbisCommentHeader (const std::vector<std::string>& comments = {}, std::size_t emptyComments = 0);
 Bytes vorbisSetupHeader (const CraftedSetup& setup);
 
 // One link: the three headers (the identification header alone on the first
 // page), then `audioPackets` silent packets on one page whose granule position
 // counts their frames. Serial numbers tell the links of a chain apart.
 Bytes craftedOggVorbis (const CraftedSetup& setup, std::uint32_t serial, int audioPackets = 400, int channels = 1,
-                        std::uint32_t rateHz = 44100);
+                        std::uint32_t rateHz = 44100, const Bytes& commentHeader = vorbisCommentHeader());
 
 // `links` links of the same setup, serial numbers 1, 2, ... By default the
 // smallest setup and a single silent packet a link (which gives no frames:

@@ -13,6 +13,27 @@ namespace
 {
 constexpr int vorbisHeaderPackets = 3; // identification, comments, setup
 
+std::uint64_t littleEndian32 (const unsigned char* bytes)
+{
+    return bytes[0] | (std::uint64_t { bytes[1] } << 8) | (std::uint64_t { bytes[2] } << 16) |
+           (std::uint64_t { bytes[3] } << 24);
+}
+
+// The count of comments a Vorbis comment header gives after its vendor
+// string; 0 for a packet that is no comment header or ends before its count,
+// which libvorbis refuses before it allocates for any comment.
+std::uint64_t vorbisCommentCount (const unsigned char* packet, long bytes)
+{
+    constexpr std::uint64_t countAt = 11; // type, "vorbis", the vendor's length
+    const auto size = static_cast<std::uint64_t> (bytes);
+    if (size < countAt || packet[0] != 3 || std::memcmp (packet + 1, "vorbis", 6) != 0)
+        return 0;
+    const auto vendorBytes = littleEndian32 (packet + 7);
+    if (size - countAt < vendorBytes + 4)
+        return 0;
+    return littleEndian32 (packet + countAt + vendorBytes);
+}
+
 // The packets of one stream up to its setup header.
 class StreamGathering
 {
@@ -40,6 +61,8 @@ public:
             const auto* const first = packet.packet;
             if (packetsTaken == 0)
                 headers.identification.assign (first, first + packet.bytes);
+            else if (packetsTaken == 1)
+                headers.comments = vorbisCommentCount (first, packet.bytes);
             else if (packetsTaken == 2)
                 headers.setup.assign (first, first + packet.bytes);
             ++packetsTaken;
@@ -56,6 +79,9 @@ public:
 
     bool isComplete() const { return packetsTaken == vorbisHeaderPackets; }
     bool hasIdentification() const { return packetsTaken > 0 && isVorbis(); }
+    // libvorbisfile reads a stream's comment header before it looks for the
+    // setup header, so a stream cut short after it costs as much.
+    bool hasTooManyComments() const { return isVorbis() && headers.comments > maxVorbisCommentsPerStream; }
     void decodesLink() { headers.decodesLink = true; }
     const VorbisStreamHeaders& taken() const { return headers; }
 
@@ -102,6 +128,8 @@ bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isC
                           headers.decodesLink();
                           linkHasVorbis = true;
                       }
+                      if (headers.hasTooManyComments())
+                          return walkedThrough = false;
                       if (headers.isComplete() && headers.isVorbis() && ! visit (headers.taken()))
                           return walkedThrough = false;
                       if (headers.isComplete() || ! headers.isVorbis())

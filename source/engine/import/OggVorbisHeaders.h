@@ -19,11 +19,19 @@ namespace quorelle
 // than a few dozen fit the longest audio an import takes.
 inline constexpr int maxOggStreamStarts = 256;
 
+// The most comments one Vorbis stream's comment header may hold. libvorbis
+// takes as many as the header says, up to a quarter of the packet's bytes, and
+// allocates a few dozen bytes for each, however short: a packet of empty
+// comments costs eleven times its size, and libvorbisfile keeps every link's.
+// Real files carry tens of comments.
+inline constexpr std::uint64_t maxVorbisCommentsPerStream = 1024;
+
 // The headers of one Vorbis stream that size what libvorbis builds.
 struct VorbisStreamHeaders
 {
     std::vector<std::uint8_t> identification; // its first packet
     std::vector<std::uint8_t> setup;          // its third
+    std::uint64_t comments = 0;               // its second's count of comments
     int link = 0;                             // of the chain, counted from 0
     // The stream libvorbisfile decodes its link from: the first of the link's
     // streams to begin with a Vorbis identification header on its first page.
@@ -37,8 +45,9 @@ struct VorbisStreamHeaders
 // stream that begins with a Vorbis identification header once its setup
 // header is complete, gathered from the stream's pages as libvorbisfile
 // gathers them. A link begins with a run of pages that begin streams. Stops where `visit` returns false, and returns
-// false, or where more than maxOggStreamStarts streams begin, and returns false, without reading further. Polls the
-// cancellation test as it goes and throws "Cancelled" when it holds.
+// false, or where more than maxOggStreamStarts streams begin or a Vorbis stream's comment header holds more than
+// maxVorbisCommentsPerStream comments, and returns false, without reading further. Polls the cancellation test as it
+// goes and throws "Cancelled" when it holds.
 bool walkOggVorbisHeaders (const juce::MemoryBlock& bytes, const CancelTest& isCancelled,
                            const std::function<bool (const VorbisStreamHeaders& headers)>& visit);
 

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -99,6 +100,23 @@ Bytes chainOfTones (std::initializer_list<int> channelsOfLinks)
     return chain;
 }
 
+// A stream of the smallest setup whose comment header holds `comments`, then
+// `emptyComments` empty ones.
+Bytes commentedStream (std::uint32_t serial, const std::vector<std::string>& comments, std::size_t emptyComments)
+{
+    return test::craftedOggVorbis ({}, serial, 400, 1, 44100, test::vorbisCommentHeader (comments, emptyComments));
+}
+
+// A chain of three links of the smallest setup, the last one's comment header
+// holding `emptyComments` empty comments.
+Bytes chainEndingInComments (std::size_t emptyComments)
+{
+    auto chain = test::craftedOggVorbisChain (2);
+    const auto last = commentedStream (3, {}, emptyComments);
+    chain.insert (chain.end(), last.begin(), last.end());
+    return chain;
+}
+
 struct CraftedCase
 {
     const char* what;
@@ -146,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P (
                        // every link's tables as it decodes through them.
                        CraftedCase { "ChainOf200LinksOf8MiBTables",
                                      [] { return test::craftedOggVorbisChain (200, test::largeLinkSetup(), 3); } },
+                       // libvorbis allocates some dozens of bytes for each
+                       // comment, and libvorbisfile keeps every link's.
+                       CraftedCase { "CommentHeaderOfTooManyEmptyComments",
+                                     [] { return commentedStream (1, {}, maxVorbisCommentsPerStream + 1); } },
+                       CraftedCase { "ChainWhoseLastLinkHasTooManyComments",
+                                     [] { return chainEndingInComments (maxVorbisCommentsPerStream + 1); } },
                        // JUCE's reader copies two channels from the mono link,
                        // which has one.
                        CraftedCase { "StereoLinkThenMonoLink",
@@ -196,6 +220,52 @@ TEST (OggVorbisHeaders, SetupsWithinTheBudgetAreGivenToLibvorbisAsBefore)
                                       setupHeader.size(), VorbisHeaderBudget::maxHeapBytes)
                          .setupRead);
     }
+}
+
+TEST (OggVorbisHeaders, CommentHeadersUpToTheLimitAreGivenToLibvorbisAsBefore)
+{
+    // Ordinary tags and a large cover picture among them, and chains whose
+    // links hold as many comments as a stream may: decoded by libvorbis as
+    // the same streams without comments are.
+    const std::vector<std::string> tags { "TITLE=A song",     "ARTIST=Somebody",
+                                          "ALBUM=Some album", "TRACKNUMBER=3",
+                                          "DATE=2024",        "METADATA_BLOCK_PICTURE=" + std::string (400000, 'A') };
+    const auto limit = static_cast<std::size_t> (maxVorbisCommentsPerStream);
+    const auto chainOfThree = [&tags] (std::size_t emptyComments)
+    {
+        auto chain = commentedStream (1, {}, emptyComments);
+        for (std::uint32_t serial = 2; serial <= 3; ++serial)
+        {
+            const auto link = commentedStream (serial, emptyComments > 0 ? tags : std::vector<std::string> {},
+                                               emptyComments > 0 ? emptyComments - tags.size() : 0);
+            chain.insert (chain.end(), link.begin(), link.end());
+        }
+        return chain;
+    };
+    const auto plainStream = commentedStream (1, {}, 0);
+    const auto plainChain = chainOfThree (0);
+    const std::vector<std::pair<Bytes, Bytes>> commentedAndPlain {
+        { commentedStream (1, tags, 0), plainStream },
+        { commentedStream (1, tags, limit - tags.size()), plainStream },
+        { chainEndingInComments (limit), chainEndingInComments (0) },
+        { chainOfThree (limit), plainChain },
+    };
+    for (const auto& [commented, plain] : commentedAndPlain)
+    {
+        const auto block = blockOf (commented);
+        EXPECT_TRUE (oggVorbisHeadersFit (block, {}));
+        EXPECT_EQ (decodingOutcome (block), decodingOutcome (blockOf (plain)));
+    }
+    EXPECT_EQ (decodingOutcome (blockOf (plainStream)), smallSetupOutcome());
+
+    std::vector<std::uint64_t> counted;
+    walkOggVorbisHeaders (blockOf (chainOfThree (limit)), {},
+                          [&counted] (const VorbisStreamHeaders& headers)
+                          {
+                              counted.push_back (headers.comments);
+                              return true;
+                          });
+    EXPECT_EQ (counted, std::vector<std::uint64_t> (3, maxVorbisCommentsPerStream));
 }
 
 // A juce::Thread with a stack of its own size, as the worker is.
