@@ -75,6 +75,15 @@ TEST (ContainerMetadata, FilesOfTensOfThousandsOfMetadataItemsAreRefusedBeforeFf
           [] {
               return joined ({ test::id3v2Tag ({ test::compressedTextFrame (8 << 20) }), committed ("tone.aac") });
           } },
+        { "raw AAC behind a tag whose first frame's size has its top bit set", "a.aac",
+          []
+          {
+              auto frames = test::userTextFrames (3000);
+              frames.insert (frames.begin(), test::textFrame ("TIT2", "first"));
+              auto tag = test::id3v2Tag (frames);
+              tag[14] |= 0x80; // FFmpeg reads the size as synchsafe all the same
+              return joined ({ tag, committed ("tone.aac") });
+          } },
     };
     for (const auto& c : cases)
     {
