@@ -84,6 +84,18 @@ TEST (ContainerMetadata, FilesOfTensOfThousandsOfMetadataItemsAreRefusedBeforeFf
               tag[14] |= 0x80; // FFmpeg reads the size as synchsafe all the same
               return joined ({ tag, committed ("tone.aac") });
           } },
+        { "WMA hiding a descriptor named ID3 in an aspect ratio's value", "a.wma",
+          []
+          {
+              return test::wmaWithId3InAspectRatio (committed ("tone.wma"),
+                                                    test::id3v2Tag (test::userTextFrames (3000)), false);
+          } },
+        { "WMA hiding a metadata record named ID3 in an aspect ratio's value", "a.wma",
+          []
+          {
+              return test::wmaWithId3InAspectRatio (committed ("tone.wma"),
+                                                    test::id3v2Tag (test::userTextFrames (3000)), true);
+          } },
     };
     for (const auto& c : cases)
     {
