@@ -216,6 +216,8 @@ inline constexpr std::uint8_t asfExtendedContentGuid[16] = { 0x40, 0xa4, 0xd0, 0
                                                              0x97, 0xf0, 0x00, 0xa0, 0xc9, 0x5e, 0xa8, 0x50 };
 inline constexpr std::uint8_t asfMetadataGuid[16] = { 0xea, 0xcb, 0xf8, 0xc5, 0xaf, 0x5b, 0x77, 0x48,
                                                       0x84, 0x67, 0xaa, 0x8c, 0x44, 0xfa, 0x4c, 0xca };
+inline constexpr std::uint8_t asfExtendedStreamGuid[16] = { 0xcb, 0xa5, 0xe6, 0x14, 0x72, 0xc6, 0x32, 0x43,
+                                                            0x83, 0x99, 0xa9, 0x69, 0x52, 0x06, 0x5b, 0x5a };
 inline constexpr std::uint16_t asfByteArrayType = 1;
 inline constexpr std::uint16_t asfDwordType = 3;
 
@@ -306,6 +308,21 @@ inline Bytes wmaWithId3InAspectRatio (const Bytes& wma, const Bytes& tag, bool a
     appendLittleEndian (body, 2, 2);
     append (body, "AspectRatioX", asfDwordType, value);
     return wmaWithHeaderObjects (wma, asfObject (asRecords ? asfMetadataGuid : asfExtendedContentGuid, body));
+}
+
+// The WMA whose header starts with an Extended Stream Properties object whose
+// one payload extension claims a negative length, and then the descriptors.
+inline Bytes wmaWithDescriptorsAfterNegativeExtension (const Bytes& wma, const std::vector<AsfDescriptor>& descriptors)
+{
+    Bytes stream (60, 0);                      // times, rates, buffers, flags, stream number, language, duration
+    appendLittleEndian (stream, 0, 2);         // stream names
+    appendLittleEndian (stream, 1, 2);         // payload extensions
+    stream.resize (stream.size() + 16 + 2, 0); // the extension's GUID and data size
+    appendLittleEndian (stream, 0xffffffff, 4);
+    auto objects = asfObject (asfExtendedStreamGuid, stream);
+    const auto descriptorObject = asfDescriptorObject (descriptors);
+    objects.insert (objects.end(), descriptorObject.begin(), descriptorObject.end());
+    return wmaWithHeaderObjects (wma, objects, 2);
 }
 
 // The WAV file with a chunk appended (the RIFF length covering it); the chunk

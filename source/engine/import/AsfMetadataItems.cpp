@@ -166,6 +166,8 @@ void countRecords (const ByteView& view, std::int64_t position, MetadataItemCoun
 
 // Where the reader goes on after an Extended Stream Properties object: past
 // the fields it reads, where a Stream Properties object may follow inside it.
+// A payload extension claiming a negative length ends the reading of the
+// object right after that extension's fields.
 std::int64_t afterExtendedStreamProperties (const ByteView& view, std::int64_t body)
 {
     if (! view.has (body, extendedStreamFixedBytes))
@@ -186,7 +188,7 @@ std::int64_t afterExtendedStreamProperties (const ByteView& view, std::int64_t b
         const auto dataBytes =
             static_cast<std::int32_t> (static_cast<std::uint32_t> (view.littleEndian (position + 18, 4)));
         if (dataBytes < 0)
-            return -1;
+            return position + guidBytes + 6;
         position += guidBytes + 6 + dataBytes;
     }
     return position;

@@ -96,6 +96,13 @@ TEST (ContainerMetadata, FilesOfTensOfThousandsOfMetadataItemsAreRefusedBeforeFf
               return test::wmaWithId3InAspectRatio (committed ("tone.wma"),
                                                     test::id3v2Tag (test::userTextFrames (3000)), true);
           } },
+        { "WMA of 3,000 descriptors after an extended stream properties object with a negative extension length",
+          "a.wma",
+          []
+          {
+              return test::wmaWithDescriptorsAfterNegativeExtension (committed ("tone.wma"),
+                                                                     test::distinctAsfDescriptors (3000));
+          } },
     };
     for (const auto& c : cases)
     {
