@@ -281,6 +281,20 @@ int main (int argc, char** argv)
     writeBytes (test::wmaWithDescriptors (wma, test::distinctAsfDescriptors (manyItems)));
     writeBytes (test::wmaWithDescriptors (wma, { { "ID3", manyTexts } }, true));
 
+    // Metadata a walk that read the sizes as written would miss: a 2.4 frame
+    // size with its top bit set, an ID3 item behind an aspect ratio, and
+    // descriptors after a payload extension of negative length.
+    {
+        auto frames = test::userTextFrames (manyItems);
+        frames.insert (frames.begin(), test::textFrame ("TIT2", "first"));
+        auto topBitTag = test::id3v2Tag (frames);
+        topBitTag[14] |= 0x80;
+        writeBytes (test::joined ({ topBitTag, aac }));
+        writeBytes (test::wmaWithId3InAspectRatio (wma, manyTexts, false));
+        writeBytes (test::wmaWithId3InAspectRatio (wma, manyTexts, true));
+        writeBytes (test::wmaWithDescriptorsAfterNegativeExtension (wma, test::distinctAsfDescriptors (manyItems)));
+    }
+
     const auto pcm = test::sine (440.0, 0.05, 8000.0, 0.25f);
     const auto wav = test::wavBytes (pcm);
     const auto plainAiff = test::aiffBytes (pcm);

@@ -212,45 +212,117 @@ inline std::vector<AsfDescriptor> distinctAsfDescriptors (int count)
     return descriptors;
 }
 
-// The WMA with an Extended Content Description object holding the descriptors
-// (texts, or byte arrays when `asByteArrays`) as the first object of its header.
-inline Bytes wmaWithDescriptors (const Bytes& wma, const std::vector<AsfDescriptor>& descriptors,
-                                 bool asByteArrays = false)
+inline constexpr std::uint8_t asfExtendedContentGuid[16] = { 0x40, 0xa4, 0xd0, 0xd2, 0x07, 0xe3, 0xd2, 0x11,
+                                                             0x97, 0xf0, 0x00, 0xa0, 0xc9, 0x5e, 0xa8, 0x50 };
+inline constexpr std::uint8_t asfMetadataGuid[16] = { 0xea, 0xcb, 0xf8, 0xc5, 0xaf, 0x5b, 0x77, 0x48,
+                                                      0x84, 0x67, 0xaa, 0x8c, 0x44, 0xfa, 0x4c, 0xca };
+inline constexpr std::uint8_t asfExtendedStreamGuid[16] = { 0xcb, 0xa5, 0xe6, 0x14, 0x72, 0xc6, 0x32, 0x43,
+                                                            0x83, 0x99, 0xa9, 0x69, 0x52, 0x06, 0x5b, 0x5a };
+inline constexpr std::uint16_t asfByteArrayType = 1;
+inline constexpr std::uint16_t asfDwordType = 3;
+
+inline Bytes asfObject (const std::uint8_t (&guid)[16], const Bytes& body)
+{
+    Bytes object (guid, guid + 16);
+    appendLittleEndian (object, 24 + body.size(), 8);
+    object.insert (object.end(), body.begin(), body.end());
+    return object;
+}
+
+// One descriptor of an Extended Content Description object.
+inline void appendAsfDescriptor (Bytes& out, const std::string& name, std::uint16_t type, const Bytes& value)
+{
+    Bytes utf16Name;
+    appendUtf16 (utf16Name, name);
+    appendLittleEndian (out, utf16Name.size(), 2);
+    out.insert (out.end(), utf16Name.begin(), utf16Name.end());
+    appendLittleEndian (out, type, 2);
+    appendLittleEndian (out, value.size(), 2);
+    out.insert (out.end(), value.begin(), value.end());
+}
+
+// One record of a Metadata object, for the file as a whole.
+inline void appendAsfRecord (Bytes& out, const std::string& name, std::uint16_t type, const Bytes& value)
+{
+    Bytes utf16Name;
+    appendUtf16 (utf16Name, name);
+    appendLittleEndian (out, 0, 4); // language and stream
+    appendLittleEndian (out, utf16Name.size(), 2);
+    appendLittleEndian (out, type, 2);
+    appendLittleEndian (out, value.size(), 4);
+    out.insert (out.end(), utf16Name.begin(), utf16Name.end());
+    out.insert (out.end(), value.begin(), value.end());
+}
+
+// The WMA with `objects` (`objectCount` of them) as the first objects of its
+// header.
+inline Bytes wmaWithHeaderObjects (const Bytes& wma, const Bytes& objects, std::uint64_t objectCount = 1)
 {
     static const std::uint8_t header[16] = { 0x30, 0x26, 0xb2, 0x75, 0x8e, 0x66, 0xcf, 0x11,
                                              0xa6, 0xd9, 0x00, 0xaa, 0x00, 0x62, 0xce, 0x6c };
-    static const std::uint8_t extendedContent[16] = { 0x40, 0xa4, 0xd0, 0xd2, 0x07, 0xe3, 0xd2, 0x11,
-                                                      0x97, 0xf0, 0x00, 0xa0, 0xc9, 0x5e, 0xa8, 0x50 };
     if (wma.size() < 30 || std::memcmp (wma.data(), header, 16) != 0)
         throw std::logic_error ("not an ASF file");
-    Bytes body;
-    appendLittleEndian (body, descriptors.size(), 2);
-    for (const auto& [name, value] : descriptors)
-    {
-        Bytes utf16Name;
-        appendUtf16 (utf16Name, name);
-        appendLittleEndian (body, utf16Name.size(), 2);
-        body.insert (body.end(), utf16Name.begin(), utf16Name.end());
-        appendLittleEndian (body, asByteArrays ? 1 : 0, 2);
-        appendLittleEndian (body, value.size(), 2);
-        body.insert (body.end(), value.begin(), value.end());
-    }
-    Bytes object (extendedContent, extendedContent + 16);
-    appendLittleEndian (object, 24 + body.size(), 8);
-    object.insert (object.end(), body.begin(), body.end());
-
-    std::uint64_t headerSize = 0, objects = 0;
+    std::uint64_t headerSize = 0, count = 0;
     for (int i = 7; i >= 0; --i)
         headerSize = (headerSize << 8) | wma[16 + static_cast<std::size_t> (i)];
     for (int i = 3; i >= 0; --i)
-        objects = (objects << 8) | wma[24 + static_cast<std::size_t> (i)];
+        count = (count << 8) | wma[24 + static_cast<std::size_t> (i)];
     Bytes bytes (wma.begin(), wma.begin() + 16);
-    appendLittleEndian (bytes, headerSize + object.size(), 8);
-    appendLittleEndian (bytes, objects + 1, 4);
+    appendLittleEndian (bytes, headerSize + objects.size(), 8);
+    appendLittleEndian (bytes, count + objectCount, 4);
     bytes.insert (bytes.end(), wma.begin() + 28, wma.begin() + 30);
-    bytes.insert (bytes.end(), object.begin(), object.end());
+    bytes.insert (bytes.end(), objects.begin(), objects.end());
     bytes.insert (bytes.end(), wma.begin() + 30, wma.end());
     return bytes;
+}
+
+// An Extended Content Description object holding the descriptors (texts, or
+// byte arrays when `asByteArrays`).
+inline Bytes asfDescriptorObject (const std::vector<AsfDescriptor>& descriptors, bool asByteArrays = false)
+{
+    Bytes body;
+    appendLittleEndian (body, descriptors.size(), 2);
+    for (const auto& [name, value] : descriptors)
+        appendAsfDescriptor (body, name, asByteArrays ? asfByteArrayType : 0, value);
+    return asfObject (asfExtendedContentGuid, body);
+}
+
+// The WMA with the descriptors' object as the first object of its header.
+inline Bytes wmaWithDescriptors (const Bytes& wma, const std::vector<AsfDescriptor>& descriptors,
+                                 bool asByteArrays = false)
+{
+    return wmaWithHeaderObjects (wma, asfDescriptorObject (descriptors, asByteArrays));
+}
+
+// The WMA whose first header object (descriptors, or metadata records when
+// `asRecords`) holds an aspect ratio whose value's length covers a second
+// item, named ID3, holding `tag`. Readers take the ratio's four bytes and
+// read the ID3 item after them.
+inline Bytes wmaWithId3InAspectRatio (const Bytes& wma, const Bytes& tag, bool asRecords)
+{
+    const auto append = asRecords ? appendAsfRecord : appendAsfDescriptor;
+    Bytes value;
+    appendLittleEndian (value, 1, 4);
+    append (value, "ID3", asfByteArrayType, tag);
+    Bytes body;
+    appendLittleEndian (body, 2, 2);
+    append (body, "AspectRatioX", asfDwordType, value);
+    return wmaWithHeaderObjects (wma, asfObject (asRecords ? asfMetadataGuid : asfExtendedContentGuid, body));
+}
+
+// The WMA whose header starts with an Extended Stream Properties object whose
+// one payload extension claims a negative length, and then the descriptors.
+inline Bytes wmaWithDescriptorsAfterNegativeExtension (const Bytes& wma, const std::vector<AsfDescriptor>& descriptors)
+{
+    Bytes stream (60, 0);                      // times, rates, buffers, flags, stream number, language, duration
+    appendLittleEndian (stream, 0, 2);         // stream names
+    appendLittleEndian (stream, 1, 2);         // payload extensions
+    stream.resize (stream.size() + 16 + 2, 0); // the extension's GUID and data size
+    appendLittleEndian (stream, 0xffffffff, 4);
+    auto objects = asfObject (asfExtendedStreamGuid, stream);
+    const auto descriptorObject = asfDescriptorObject (descriptors);
+    objects.insert (objects.end(), descriptorObject.begin(), descriptorObject.end());
+    return wmaWithHeaderObjects (wma, objects, 2);
 }
 
 // The WAV file with a chunk appended (the RIFF length covering it); the chunk

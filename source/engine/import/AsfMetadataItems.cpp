@@ -39,6 +39,13 @@ constexpr std::int64_t extendedStreamFixedBytes = 64;
 constexpr std::uint64_t contentDescriptionItems = 4;
 constexpr std::uint64_t byteArrayType = 1;
 constexpr std::uint64_t unicodeType = 0;
+constexpr std::uint64_t boolType = 2;
+constexpr std::uint64_t dwordType = 3;
+constexpr std::uint64_t qwordType = 4;
+constexpr std::uint64_t wordType = 5;
+// A descriptor's bool is four bytes, a metadata record's two.
+constexpr std::int64_t descriptorBoolBytes = 4;
+constexpr std::int64_t recordBoolBytes = 2;
 constexpr std::uint64_t maxMetadataValueBytes = 0xffff;
 
 bool guidAt (const ByteView& view, std::int64_t position, const Guid& guid)
@@ -51,20 +58,49 @@ bool guidAt (const ByteView& view, std::int64_t position, const Guid& guid)
     return true;
 }
 
-// A name the reader reads as "ID3": UTF-16, up to its first zero character.
-bool namedId3 (const ByteView& view, std::int64_t name, std::uint64_t nameBytes)
+// Whether the reader reads the name as `text`: UTF-16, up to its first zero
+// character.
+bool named (const ByteView& view, std::int64_t name, std::uint64_t nameBytes, const char* text)
 {
-    if (nameBytes < 6 || ! view.has (name, 6) || view.littleEndian (name, 2) != 'I' ||
-        view.littleEndian (name + 2, 2) != 'D' || view.littleEndian (name + 4, 2) != '3')
+    const auto textBytes = static_cast<std::uint64_t> (2 * std::strlen (text));
+    if (nameBytes < textBytes || ! view.has (name, static_cast<std::int64_t> (textBytes)))
         return false;
-    return nameBytes < 8 || (view.has (name + 6, 2) && view.littleEndian (name + 6, 2) == 0);
+    for (std::uint64_t i = 0; i < textBytes / 2; ++i)
+        if (view.littleEndian (name + static_cast<std::int64_t> (2 * i), 2) != static_cast<std::uint8_t> (text[i]))
+            return false;
+    const auto end = name + static_cast<std::int64_t> (textBytes);
+    return nameBytes < textBytes + 2 || (view.has (end, 2) && view.littleEndian (end, 2) == 0);
 }
 
 void countId3Value (const ByteView& view, std::int64_t name, std::uint64_t nameBytes, std::uint64_t type,
                     std::int64_t value, std::uint64_t valueBytes, MetadataItemCount& count)
 {
-    if (type == byteArrayType && namedId3 (view, name, nameBytes))
+    if (type == byteArrayType && named (view, name, nameBytes, "ID3"))
         countId3v2Tags (view, value, count, static_cast<std::int64_t> (valueBytes));
+}
+
+// The reader takes an aspect ratio as a number of the value's type, whatever
+// length the value claims, and goes on right after it.
+bool namedAspectRatio (const ByteView& view, std::int64_t name, std::uint64_t nameBytes)
+{
+    return named (view, name, nameBytes, "AspectRatioX") || named (view, name, nameBytes, "AspectRatioY");
+}
+
+std::int64_t aspectRatioBytes (std::uint64_t type, std::int64_t boolBytes)
+{
+    switch (type)
+    {
+    case boolType:
+        return boolBytes;
+    case dwordType:
+        return 4;
+    case qwordType:
+        return 8;
+    case wordType:
+        return 2;
+    default:
+        return 0;
+    }
 }
 
 // The descriptors the reader loops over, read as it reads them: on from the
@@ -90,6 +126,11 @@ void countDescriptors (const ByteView& view, std::int64_t position, MetadataItem
         if (type == unicodeType)
             valueBytes += valueBytes & 1;
         const auto value = fields + 4;
+        if (namedAspectRatio (view, name, nameBytes))
+        {
+            position = value + aspectRatioBytes (type, descriptorBoolBytes);
+            continue;
+        }
         countId3Value (view, name, nameBytes, type, value, valueBytes, count);
         position = value + static_cast<std::int64_t> (valueBytes);
     }
@@ -113,6 +154,11 @@ void countRecords (const ByteView& view, std::int64_t position, MetadataItemCoun
             return; // the reader refuses the file
         const auto name = position + 12;
         const auto value = name + static_cast<std::int64_t> (nameBytes);
+        if (namedAspectRatio (view, name, nameBytes))
+        {
+            position = value + aspectRatioBytes (type, recordBoolBytes);
+            continue;
+        }
         countId3Value (view, name, nameBytes, type, value, valueBytes, count);
         position = value + static_cast<std::int64_t> (valueBytes);
     }
@@ -120,6 +166,8 @@ void countRecords (const ByteView& view, std::int64_t position, MetadataItemCoun
 
 // Where the reader goes on after an Extended Stream Properties object: past
 // the fields it reads, where a Stream Properties object may follow inside it.
+// A payload extension claiming a negative length ends the reading of the
+// object right after that extension's fields.
 std::int64_t afterExtendedStreamProperties (const ByteView& view, std::int64_t body)
 {
     if (! view.has (body, extendedStreamFixedBytes))
@@ -140,7 +188,7 @@ std::int64_t afterExtendedStreamProperties (const ByteView& view, std::int64_t b
         const auto dataBytes =
             static_cast<std::int32_t> (static_cast<std::uint32_t> (view.littleEndian (position + 18, 4)));
         if (dataBytes < 0)
-            return -1;
+            return position + guidBytes + 6;
         position += guidBytes + 6 + dataBytes;
     }
     return position;

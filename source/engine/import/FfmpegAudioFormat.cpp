@@ -425,17 +425,17 @@ juce::AudioFormatReader* FfmpegAudioFormat::createReaderFor (juce::InputStream* 
     };
     if (owned == nullptr)
         return nullptr;
-    if (! ffmpegMetadataWithinLimit (*owned))
-    {
-        giveBackStream();
-        return nullptr;
-    }
 
     juce::int64 totalFrames = 0;
     int rateHz = 0;
     int channelCount = 0;
     try
     {
+        if (! ffmpegMetadataWithinLimit (*owned))
+        {
+            giveBackStream();
+            return nullptr;
+        }
         requireMp4IndexWithinBounds (*owned, cancelTest); // before FFmpeg sizes anything from the boxes
         Decoder counter (*owned, cancelTest);
         for (;;)

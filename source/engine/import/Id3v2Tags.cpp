@@ -127,8 +127,10 @@ void countFrames (const ByteView& view, std::int64_t position, const TagHeader& 
         std::uint64_t frameFlags = 0;
         if (isV34)
         {
+            // Unsigned, as FFmpeg keeps it: a size with its top bit set is a
+            // large plain number, read as synchsafe below when it overruns.
             const auto raw = view.bigEndian (position + 4, 4);
-            size = static_cast<std::int32_t> (static_cast<std::uint32_t> (raw));
+            size = static_cast<std::int64_t> (raw);
             // Some encoders write 2.4 sizes as plain numbers; FFmpeg takes the
             // reading after which another frame follows.
             if (tag.version == 4 && size > 0x7f)
@@ -152,7 +154,7 @@ void countFrames (const ByteView& view, std::int64_t position, const TagHeader& 
         {
             size = static_cast<std::int64_t> (view.bigEndian (position + 3, 3));
         }
-        if (size < 0 || size > left - frameHeaderBytes)
+        if (size > left - frameHeaderBytes)
             return;
         left -= frameHeaderBytes + size;
         const auto body = position + frameHeaderBytes;

@@ -75,6 +75,34 @@ TEST (ContainerMetadata, FilesOfTensOfThousandsOfMetadataItemsAreRefusedBeforeFf
           [] {
               return joined ({ test::id3v2Tag ({ test::compressedTextFrame (8 << 20) }), committed ("tone.aac") });
           } },
+        { "raw AAC behind a tag whose first frame's size has its top bit set", "a.aac",
+          []
+          {
+              auto frames = test::userTextFrames (3000);
+              frames.insert (frames.begin(), test::textFrame ("TIT2", "first"));
+              auto tag = test::id3v2Tag (frames);
+              tag[14] |= 0x80; // FFmpeg reads the size as synchsafe all the same
+              return joined ({ tag, committed ("tone.aac") });
+          } },
+        { "WMA hiding a descriptor named ID3 in an aspect ratio's value", "a.wma",
+          []
+          {
+              return test::wmaWithId3InAspectRatio (committed ("tone.wma"),
+                                                    test::id3v2Tag (test::userTextFrames (3000)), false);
+          } },
+        { "WMA hiding a metadata record named ID3 in an aspect ratio's value", "a.wma",
+          []
+          {
+              return test::wmaWithId3InAspectRatio (committed ("tone.wma"),
+                                                    test::id3v2Tag (test::userTextFrames (3000)), true);
+          } },
+        { "WMA of 3,000 descriptors after an extended stream properties object with a negative extension length",
+          "a.wma",
+          []
+          {
+              return test::wmaWithDescriptorsAfterNegativeExtension (committed ("tone.wma"),
+                                                                     test::distinctAsfDescriptors (3000));
+          } },
     };
     for (const auto& c : cases)
     {
