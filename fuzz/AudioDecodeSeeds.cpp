@@ -284,5 +284,15 @@ int main (int argc, char** argv)
     writeBytes (test::wavWithChunk (wav, "iXML", nestedXml));
     writeBytes (test::aiffWithChunks (plainAiff, "MARK", test::markerList (200), 20));
     writeBytes (test::aiffWithChunks (plainAiff, "cate", test::Bytes(), 5000));
+    // MP4 files whose only sample size table, of 144,001 AAC frames or
+    // 576,001 video frames, is a box of their sample entry where only the
+    // demuxer's reading of the entry's fields finds it: an AAC entry below a
+    // text track's handler, an AAC entry of version 1 in an ISO file, a
+    // paletted video entry.
+    for (const auto form :
+         { test::SampleEntryForm::audioBelowATextHandler, test::SampleEntryForm::version1AudioOfAnIsoFile })
+        writeBytes (test::toneWithSizesInItsSampleEntry (form, 144001));
+    writeBytes (test::toneWithSizesInItsSampleEntry (test::SampleEntryForm::palettedVideo, 576001));
+
     return 0;
 }

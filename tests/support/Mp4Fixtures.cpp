@@ -541,4 +541,52 @@ Bytes toneWithChapters (std::uint32_t samples, std::uint32_t namings)
     return withMp4Box (file, { "moov", "trak" }, joined ({ mp4BoxAt (file, { "moov", "trak" }), chapters }));
 }
 
+Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples)
+{
+    // Version, revision, vendor, channels, bits, compression id, packet size, rate.
+    const auto audioFields = [] (std::uint32_t version, const Bytes& vendor)
+    {
+        return joined ({ bigEndianBytes (version, 2), bigEndianBytes (0, 2), vendor, bigEndianBytes (2, 2),
+                         bigEndianBytes (16, 2), bigEndianBytes (0, 4), bigEndianBytes (44100u << 16, 4) });
+    };
+    // Up to the depth: version, revision, vendor, qualities, width, height,
+    // resolutions, data size, frames a sample, compressor name.
+    const auto videoFields =
+        joined ({ Bytes (16, 0), bigEndianBytes (16, 2), bigEndianBytes (16, 2), bigEndianBytes (0x480000, 4),
+                  bigEndianBytes (0x480000, 4), bigEndianBytes (0, 4), bigEndianBytes (1, 2), Bytes (32, 0) });
+    const auto oneColourPalette =
+        joined ({ bigEndianBytes (0, 4), bigEndianBytes (0, 2), bigEndianBytes (0, 2), Bytes (8, 0xff) });
+    const char* handler = "soun";
+    const char* format = "mp4a";
+    int descriptionVersion = 0;
+    Bytes fields;
+    switch (form)
+    {
+    case SampleEntryForm::audioBelowATextHandler:
+        handler = "text";
+        fields = audioFields (0, text ("free"));
+        break;
+    case SampleEntryForm::version1AudioOfAnIsoFile:
+        descriptionVersion = 1;
+        fields = audioFields (1, Bytes (4, 0));
+        break;
+    case SampleEntryForm::palettedVideo:
+        handler = "vide";
+        format = "raw ";
+        fields = joined ({ videoFields, bigEndianBytes (8, 2), bigEndianBytes (0, 2), oneColourPalette });
+        break;
+    }
+    const auto sizes = mp4FullBox ("stsz", 0, 0, joined ({ bigEndianBytes (100, 4), bigEndianBytes (samples, 4) }));
+    const auto body = joined ({ Bytes (6, 0), bigEndianBytes (1, 2), fields, sizes });
+    const auto entry = joined ({ bigEndianBytes (8 + body.size(), 4), text (format), body });
+
+    const auto handlerBox =
+        mp4FullBox ("hdlr", 0, 0, joined ({ bigEndianBytes (0, 4), text (handler), Bytes (13, 0) }));
+    auto file = withMp4Box (toneM4a(), { "moov", "trak", "mdia", "hdlr" }, handlerBox);
+    file = withMp4Box (file, inSampleTable ("stsd"),
+                       mp4FullBox ("stsd", descriptionVersion, 0, joined ({ bigEndianBytes (1, 4), entry })));
+    file = withMp4Box (file, inSampleTable ("stsz"), {});
+    return withMp4Box (file, inSampleTable ("stsc"), oneChunkOf (samples));
+}
+
 } // namespace quorelle::test

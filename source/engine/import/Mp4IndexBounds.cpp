@@ -427,7 +427,12 @@ private:
         }
     }
 
-    // The boxes after each sample description's own fields.
+    // The boxes after each sample description's own fields, read to the end
+    // of the description's own size even past its parent's. Where its fields
+    // end depends on the codec type the demuxer takes from the entry's format
+    // as much as from the handler, and on the file's brands: the boxes are
+    // walked from every place the demuxer may start them, each table's
+    // largest count kept.
     void walkSampleEntries (std::int64_t start, std::int64_t end, int depth)
     {
         const auto count = numbers.orZero (start + 4, 4);
@@ -440,28 +445,49 @@ private:
             const auto format = numbers.at (at + 4, 4);
             if (! size || ! format || *size < 8)
                 return;
-            std::int64_t fields = 16;
-            if (! tracks.empty())
+            if (! tracks.empty() && ! tracks.back().hasCodec)
             {
-                auto& track = tracks.back();
-                if (! track.hasCodec)
-                {
-                    track.codec = static_cast<std::uint32_t> (*format);
-                    track.hasCodec = true;
-                }
-                if (track.handler == tag ("vide"))
-                    fields = 86;
-                else if (track.handler == tag ("soun"))
-                {
-                    const auto version = numbers.orZero (at + 16, 2);
-                    fields = 36 + (version == 1 ? 16 : version == 2 ? 36 : 0);
-                }
+                tracks.back().codec = static_cast<std::uint32_t> (*format);
+                tracks.back().hasCodec = true;
             }
-            const auto entryEnd = std::min (at + static_cast<std::int64_t> (*size), end);
-            if (entryEnd - (at + fields) > 8)
+            const auto entryEnd = std::min (at + static_cast<std::int64_t> (*size), numbers.size());
+            // A track the entry's boxes may open inside them ends this one's tables.
+            const auto owned = openTrack() != nullptr;
+            const auto owner = tracks.size() - 1;
+            const auto chunksBefore = owned ? tracks[owner].chunks : 0;
+            auto chunks = chunksBefore;
+            std::int64_t walked = 0;
+            for (const auto fields : entryFieldEnds (at))
+            {
+                if (fields == walked || entryEnd - (at + fields) <= 8 || stopped)
+                    continue;
+                walked = fields;
+                if (owned)
+                    tracks[owner].chunks = chunksBefore;
                 walkChildren (at + fields, entryEnd, tag ("stsd"), depth + 1);
+                if (owned)
+                    chunks = std::max (chunks, tracks[owner].chunks);
+            }
+            if (owned)
+                tracks[owner].chunks = chunks;
             at += static_cast<std::int64_t> (*size);
         }
+    }
+
+    // After the common fields (data, subtitles); after those of audio of
+    // version 0, 1 or 2; after those of video, and after the palette video of
+    // 1, 2, 4 or 8 bits reads when it names no colour table.
+    std::array<std::int64_t, 6> entryFieldEnds (std::int64_t entry)
+    {
+        const auto bits = numbers.orZero (entry + 82, 2) & 0x1f;
+        std::int64_t paletteEnd = 86;
+        if ((bits == 1 || bits == 2 || bits == 4 || bits == 8) && numbers.orZero (entry + 84, 2) == 0)
+        {
+            const auto first = numbers.orZero (entry + 86, 4);
+            const auto last = numbers.orZero (entry + 92, 2);
+            paletteEnd = 94 + (first <= last && last <= 255 ? 8 * static_cast<std::int64_t> (last - first + 1) : 0);
+        }
+        return { 16, 36, 36 + 16, 36 + 36, 86, paletteEnd };
     }
 
     // Each picture of a cover item is a stream of its own.

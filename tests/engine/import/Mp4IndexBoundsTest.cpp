@@ -170,6 +170,15 @@ Bytes fragmentHeadersOver24000TrackDefaults()
     return test::fragmentHeadersOverTrackDefaults (24000, 24000); // 24000 x 24001 (576 million)
 }
 
+using test::SampleEntryForm;
+
+// One sample past its track's bound.
+Bytes sizesInItsSampleEntry (SampleEntryForm form)
+{
+    const auto bound = form == SampleEntryForm::palettedVideo ? maxTrackIndexEntries : maxAacTrackIndexEntries;
+    return test::toneWithSizesInItsSampleEntry (form, static_cast<std::uint32_t> (bound + 1));
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, RefusedMp4,
     ::testing::Values (
@@ -210,8 +219,15 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "ChapterTrackPastTheBound",
                       [] { return test::toneWithChapters (static_cast<std::uint32_t> (maxChapterTitles + 1)); },
                       audioLimitsMessage },
-        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (400, 3); },
-                      audioLimitsMessage }),
+        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (400, 3); }, audioLimitsMessage },
+        RefusedCase { "SizesInAnAudioEntryBelowATextHandler",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::audioBelowATextHandler); },
+                      audioLimitsMessage },
+        RefusedCase { "SizesInAVersion1AudioEntryOfAnIsoFile",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::version1AudioOfAnIsoFile); },
+                      audioLimitsMessage },
+        RefusedCase { "SizesInAPalettedVideoEntry",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
 TEST (Mp4IndexBounds, ARealFileIsReadByFfmpegThroughItsOwnBuffer)
