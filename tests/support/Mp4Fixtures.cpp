@@ -589,4 +589,20 @@ Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples
     return withMp4Box (file, inSampleTable ("stsc"), oneChunkOf (samples));
 }
 
+Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBytes)
+{
+    const auto tableBytes = mp4FullBox ("stts", 0, 0, bigEndianBytes (0, 4)).size();
+    auto file = toneM4a();
+    for (std::uint32_t i = 0; i < tables; ++i)
+        file = withMp4Box (file, sampleTablePath, mp4FullBox ("stts", 0, 0, bigEndianBytes (0, 4)), true);
+    const auto stbl = boxPath (file, sampleTablePath).back();
+    file = joined ({ file, mp4Box ("mdat", Bytes (trailingBytes, 1)) });
+    for (std::uint32_t i = 0; i < tables; ++i)
+    {
+        const auto entries = stbl.end - (tables - i) * tableBytes + tableBytes;
+        putBigEndian (file, entries - 4, 4, (file.size() - entries) / 8);
+    }
+    return file;
+}
+
 } // namespace quorelle::test

@@ -126,4 +126,9 @@ enum class SampleEntryForm
 };
 Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples);
 
+// tone.m4a whose sample table ends with `tables` more time-to-sample tables,
+// each claiming as many entries as the bytes from it to the file's end hold,
+// its movie box followed by a media data box of `trailingBytes`.
+Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBytes);
+
 } // namespace quorelle::test

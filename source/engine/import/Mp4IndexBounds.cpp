@@ -177,6 +177,7 @@ public:
         counts.fragmentIndexVisits =
             fragmentIndex.complete() ? fragmentIndex.visits() : std::numeric_limits<std::uint64_t>::max();
         counts.chapterTitles = chapterTitles();
+        counts.fileBytes = static_cast<std::uint64_t> (numbers.size());
         return counts;
     }
 
@@ -318,10 +319,30 @@ private:
                 countPictures (start, end);
             break;
         default:
+            addTableBytes (type, start);
             if (track != nullptr)
                 readTrackBox (*track, type, start, end);
             break;
         }
+    }
+
+    // A sample table's entries as the demuxer reads them, into the last
+    // track's tables whether its box is open or not: as many as it claims, up
+    // to the file's end.
+    void addTableBytes (std::uint32_t type, std::int64_t start)
+    {
+        std::uint64_t entryBytes = 0;
+        if (type == tag ("stco") || type == tag ("stss") || type == tag ("stps"))
+            entryBytes = 4;
+        else if (type == tag ("stts") || type == tag ("ctts") || type == tag ("co64"))
+            entryBytes = 8;
+        else if (type == tag ("stsc"))
+            entryBytes = 12;
+        else
+            return;
+        const auto claimed = saturatedProduct (numbers.orZero (start + 4, 4), entryBytes);
+        const auto toTheEnd = static_cast<std::uint64_t> (std::max<std::int64_t> (numbers.size() - start - 8, 0));
+        counts.tableBytes = saturatedAdd (counts.tableBytes, std::min (claimed, toTheEnd));
     }
 
     // The boxes that fill a track's sample tables while its box is open.
@@ -805,7 +826,7 @@ private:
 bool Mp4IndexCounts::pastLimits() const
 {
     return fileEntries > maxFileIndexEntries || fragmentIndexVisits > maxFragmentIndexVisits ||
-           chapterTitles > maxChapterTitles ||
+           chapterTitles > maxChapterTitles || tableBytes > saturatedProduct (fileBytes, maxTableBytesPerFileByte) ||
            std::any_of (tracks.begin(), tracks.end(), [] (const Mp4TrackIndex& t) { return t.entries > t.maxEntries; });
 }
 

@@ -179,6 +179,13 @@ Bytes sizesInItsSampleEntry (SampleEntryForm form)
     return test::toneWithSizesInItsSampleEntry (form, static_cast<std::uint32_t> (bound + 1));
 }
 
+// Eight tables each read over 64 KiB of media data: eight times the file's
+// bytes (64 such tables in a file of 16 MB held the opening 8 s).
+Bytes timeTablesEachReadToTheEnd()
+{
+    return test::toneWithTimeTablesToTheEnd (8, 64 * 1024);
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, RefusedMp4,
     ::testing::Values (
@@ -227,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P (
                       [] { return sizesInItsSampleEntry (SampleEntryForm::version1AudioOfAnIsoFile); },
                       audioLimitsMessage },
         RefusedCase { "SizesInAPalettedVideoEntry",
-                      [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage }),
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage },
+        RefusedCase { "TimeTablesEachReadToTheEnd", timeTablesEachReadToTheEnd, audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
 TEST (Mp4IndexBounds, ARealFileIsReadByFfmpegThroughItsOwnBuffer)
