@@ -298,5 +298,10 @@ int main (int argc, char** argv)
     // read over the 64 KiB of media data after them.
     writeBytes (test::toneWithTimeTablesToTheEnd (8, 64 * 1024));
 
+    // An MP4 file of 1001 tracks whose fragment holds 40000 runs of the last,
+    // each of which the demuxer looks for among the streams before it (past
+    // the limits at 580000, which needs more than the fuzzer's 1 MiB).
+    writeBytes (test::runsBelowAnIndex (0, 40000, 1000));
+
     return 0;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace quorelle
@@ -280,12 +282,19 @@ private:
         }
         case tag ("tkhd"):
             if (! tracks.empty())
-                tracks.back().id =
-                    static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4));
+                renumberLastTrack (
+                    static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4)));
+            break;
+        case tag ("tfdt"):
+        case tag ("saiz"):
+        case tag ("saio"):
+        case tag ("senc"):
+            addStreamSearch (fragmentTrack);
             break;
         case tag ("trun"):
         {
-            const auto runTrack = fragmentTrackPosition();
+            addStreamSearch (fragmentTrack);
+            const auto runTrack = firstTrackOf (fragmentTrack);
             addFragmentEntries (runTrack, numbers.orZero (start + 4, 4));
             if (runTrack)
                 fragmentIndex.search (tracks[*runTrack].streamPosition,
@@ -300,6 +309,7 @@ private:
             ++trackDefaults;
             break;
         case tag ("sidx"):
+            addStreamSearch (static_cast<std::uint32_t> (numbers.orZero (start + 4, 4)));
             fragments += numbers.orZero (start + versionedOffset (start, 22, 30), 2);
             recordIndexItems (start, end);
             break;
@@ -414,6 +424,7 @@ private:
         }
         tracks.emplace_back();
         const auto index = tracks.size() - 1;
+        tracksOfNumber[0].insert (index);
         tracks.back().streamPosition = index + pictures;
         walkChildren (start, end, tag ("trak"), depth + 1);
         // The demuxer builds the track's index as its box ends.
@@ -537,14 +548,29 @@ private:
             stopped = true;
     }
 
-    // A run is indexed for the first stream of its track's number.
-    std::optional<std::size_t> fragmentTrackPosition() const
+    void renumberLastTrack (std::uint32_t id)
     {
-        const auto track =
-            std::find_if (tracks.begin(), tracks.end(), [this] (const TrackBoxes& t) { return t.id == fragmentTrack; });
-        if (track == tracks.end())
+        const auto index = tracks.size() - 1;
+        tracksOfNumber[tracks.back().id].erase (index);
+        tracksOfNumber[id].insert (index);
+        tracks.back().id = id;
+    }
+
+    // A fragment's boxes are of the first stream of their track's number.
+    std::optional<std::size_t> firstTrackOf (std::uint32_t id) const
+    {
+        const auto found = tracksOfNumber.find (id);
+        if (found == tracksOfNumber.end() || found->second.empty())
             return std::nullopt;
-        return static_cast<std::size_t> (track - tracks.begin());
+        return *found->second.begin();
+    }
+
+    // The demuxer looks for a fragment box's track among its streams in
+    // order, past those before the first of its number, or past them all.
+    void addStreamSearch (std::uint32_t id)
+    {
+        const auto track = firstTrackOf (id);
+        fragmentIndex.addVisits (track ? tracks[*track].streamPosition : tracks.size() + pictures);
     }
 
     // The demuxer sizes the run by its count, whatever bytes follow.
@@ -741,9 +767,7 @@ private:
         const auto version = numbers.orZero (start, 1);
         const auto reference = static_cast<std::uint32_t> (numbers.orZero (start + 4, 4));
         const auto timescale = numbers.orZero (start + 8, 4);
-        if (version > 1 || timescale == 0 || timescale > maxTimescale ||
-            std::none_of (tracks.begin(), tracks.end(),
-                          [reference] (const TrackBoxes& t) { return t.id == reference; }))
+        if (version > 1 || timescale == 0 || timescale > maxTimescale || ! firstTrackOf (reference))
             return;
         const auto firstOffset = version == 1 ? static_cast<std::int64_t> (numbers.orZero (start + 20, 8))
                                               : static_cast<std::int64_t> (numbers.orZero (start + 16, 4));
@@ -783,12 +807,9 @@ private:
             return std::numeric_limits<std::uint64_t>::max();
         std::uint64_t titles = 0;
         for (const auto id : chapterTracks)
-        {
-            const auto track =
-                std::find_if (tracks.begin(), tracks.end(), [id] (const TrackBoxes& t) { return t.id == id; });
-            if (track != tracks.end())
-                titles = saturatedAdd (titles, saturatedAdd (track->builtEntries, track->fragmentEntries));
-        }
+            if (const auto track = firstTrackOf (id))
+                titles =
+                    saturatedAdd (titles, saturatedAdd (tracks[*track].builtEntries, tracks[*track].fragmentEntries));
         return titles;
     }
 
@@ -807,6 +828,7 @@ private:
     const CancelTest& cancelTest;
     Mp4IndexCounts counts;
     std::vector<TrackBoxes> tracks;
+    std::map<std::uint32_t, std::set<std::size_t>> tracksOfNumber; // positions in `tracks`
     std::uint64_t movieTimescale = 0;
     std::uint32_t fragmentTrack = 0;
     std::uint64_t fragments = 0;

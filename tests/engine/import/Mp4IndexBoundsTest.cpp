@@ -186,6 +186,11 @@ Bytes timeTablesEachReadToTheEnd()
     return test::toneWithTimeTablesToTheEnd (8, 64 * 1024);
 }
 
+Bytes runsOfTheLastOf1001Streams()
+{
+    return test::runsBelowAnIndex (0, 580000, 1000); // each run passes over 1000 streams (580 million)
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, RefusedMp4,
     ::testing::Values (
@@ -235,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P (
                       audioLimitsMessage },
         RefusedCase { "SizesInAPalettedVideoEntry",
                       [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage },
-        RefusedCase { "TimeTablesEachReadToTheEnd", timeTablesEachReadToTheEnd, audioLimitsMessage }),
+        RefusedCase { "TimeTablesEachReadToTheEnd", timeTablesEachReadToTheEnd, audioLimitsMessage },
+        RefusedCase { "RunsOfTheLastOfManyStreams", runsOfTheLastOf1001Streams, audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
 TEST (Mp4IndexBounds, ARealFileIsReadByFfmpegThroughItsOwnBuffer)
@@ -471,9 +477,14 @@ INSTANTIATE_TEST_SUITE_P (
         // each run the three items above it.
         FragmentWorkCase { "RunsBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2); }, 3 + 1 + 2 * 3 },
         // ... each item's streams as far as the third, each after the first
-        // counted twice.
+        // counted twice; the index and each run pass over the two streams
+        // before their track's.
         FragmentWorkCase { "RunsOfTheThirdStreamBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2, 2); },
-                           3 + 1 + 2 * 3 * (1 + 2 * 2) },
+                           3 + 1 + 2 * 3 * (1 + 2 * 2) + 2 + 2 * 2 },
+        // Its header searches the defaults, its time and run pass over the
+        // two streams before their track's.
+        FragmentWorkCase { "FragmentOfTheThirdStream", [] { return test::fragmentedTone (45, true, 1, 2); },
+                           1 + 2 + 2 },
         // The item comes in below the fragment, which its later runs then
         // search twice over, each moving the samples so far (6, then 7).
         FragmentWorkCase { "RunsOfAFragmentLeftBehindByAnIndex",
