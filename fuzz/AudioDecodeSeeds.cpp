@@ -294,6 +294,10 @@ int main (int argc, char** argv)
         writeBytes (test::toneWithSizesInItsSampleEntry (form, 144001));
     writeBytes (test::toneWithSizesInItsSampleEntry (test::SampleEntryForm::palettedVideo, 576001));
 
+    // An MP4 file whose sample entry's boxes hold an edit list that repeats
+    // the tone 3201 times behind a box hiding a list of one edit.
+    writeBytes (test::toneWithEditsBehindAnotherInItsSampleEntry (3201));
+
     // An MP4 file whose eight time-to-sample tables past its own are each
     // read over the 64 KiB of media data after them.
     writeBytes (test::toneWithTimeTablesToTheEnd (8, 64 * 1024));

@@ -605,4 +605,24 @@ Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBy
     return file;
 }
 
+Bytes toneWithEditsBehindAnotherInItsSampleEntry (std::uint32_t edits)
+{
+    const auto tone = toneM4a();
+    const auto description = mp4BoxAt (tone, inSampleTable ("stsd"));
+    // The description's version, flags and count, then its one entry.
+    const Bytes entry (description.begin() + 16, description.end());
+    constexpr std::size_t audioFieldsEnd = 36;
+    // From the entry's 52nd byte on: the one edit, then a box to the entry's end.
+    const auto hidden = joined ({ editList ({ { 1024, 1000 } }), bigEndianBytes (0, 4), text ("free") });
+    const auto hiding = mp4Box ("free", joined ({ Bytes (8, 0), hidden }));
+    const auto body = joined ({ Bytes (entry.begin() + 8, entry.begin() + audioFieldsEnd), hiding,
+                                editList (std::vector<Mp4Edit> (edits, Mp4Edit { 1024, 1000 })),
+                                Bytes (entry.begin() + audioFieldsEnd, entry.end()) });
+    const auto newEntry =
+        joined ({ bigEndianBytes (8 + body.size(), 4), Bytes (entry.begin() + 4, entry.begin() + 8), body });
+    auto file = withMp4Box (tone, { "moov", "trak", "edts" }, {});
+    return withMp4Box (file, inSampleTable ("stsd"),
+                       mp4FullBox ("stsd", 0, 0, joined ({ bigEndianBytes (1, 4), newEntry })));
+}
+
 } // namespace quorelle::test

@@ -131,4 +131,10 @@ Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples
 // its movie box followed by a media data box of `trailingBytes`.
 Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBytes);
 
+// tone.m4a without its own edit list, whose sample entry's boxes begin with
+// an empty box that hides, where the boxes of an entry of version 1 would
+// start, a list of one edit, then a list of `edits` edits that each play the
+// whole media after the priming again.
+Bytes toneWithEditsBehindAnotherInItsSampleEntry (std::uint32_t edits);
+
 } // namespace quorelle::test

@@ -94,7 +94,38 @@ struct Span
     std::int64_t end = 0;
     bool present = false;
     int version = 0;
+
+    bool operator== (const Span& other) const
+    {
+        return start == other.start && end == other.end && present == other.present && version == other.version;
+    }
 };
+
+// What a track's index is built from that a later box of the same type
+// replaces.
+struct ReplacedTables
+{
+    std::uint32_t handler = 0;
+    std::uint64_t mediaTimescale = 0;
+    Span timeToSample, sampleToChunk, editList;
+
+    bool operator== (const ReplacedTables& other) const
+    {
+        return handler == other.handler && mediaTimescale == other.mediaTimescale &&
+               timeToSample == other.timeToSample && sampleToChunk == other.sampleToChunk && editList == other.editList;
+    }
+};
+
+// What one walk of a sample entry's boxes left, and what the walk went on
+// with after the entry.
+struct EntryAlternative
+{
+    ReplacedTables walked;
+    ReplacedTables kept;
+};
+
+// A real file's sample entries hold none of those boxes.
+constexpr std::size_t maxEntryAlternatives = 16;
 
 struct TrackBoxes
 {
@@ -113,6 +144,19 @@ struct TrackBoxes
     std::uint64_t builtEntries = 0;
     std::uint64_t fragmentEntries = 0;
     std::uint64_t streamPosition = 0; // among the demuxer's streams: the tracks and cover pictures before it
+    std::vector<EntryAlternative> entryAlternatives;
+    bool tooManyEntryAlternatives = false;
+
+    ReplacedTables replacedTables() const { return { handler, mediaTimescale, timeToSample, sampleToChunk, editList }; }
+
+    void setReplacedTables (const ReplacedTables& tables)
+    {
+        handler = tables.handler;
+        mediaTimescale = tables.mediaTimescale;
+        timeToSample = tables.timeToSample;
+        sampleToChunk = tables.sampleToChunk;
+        editList = tables.editList;
+    }
 
     std::uint64_t maxEntries() const { return codec == tag ("mp4a") ? maxAacTrackIndexEntries : maxTrackIndexEntries; }
 };
@@ -432,7 +476,36 @@ private:
         track.open = false;
         track.movieTimescale = movieTimescale;
         if (! stopped)
-            track.builtEntries = builtEntries (track);
+            track.builtEntries = builtEntriesOfAnyEntryWalk (track);
+    }
+
+    // The entries of the track as the walk went on, and as it would have
+    // gone on from each other walk of its sample entries' boxes, for each
+    // table no later box replaced.
+    std::uint64_t builtEntriesOfAnyEntryWalk (const TrackBoxes& track)
+    {
+        if (track.tooManyEntryAlternatives)
+            return std::numeric_limits<std::uint64_t>::max();
+        auto entries = builtEntries (track);
+        const auto last = track.replacedTables();
+        for (const auto& alternative : track.entryAlternatives)
+        {
+            auto tables = last;
+            if (last.handler == alternative.kept.handler)
+                tables.handler = alternative.walked.handler;
+            if (last.mediaTimescale == alternative.kept.mediaTimescale)
+                tables.mediaTimescale = alternative.walked.mediaTimescale;
+            if (last.timeToSample == alternative.kept.timeToSample)
+                tables.timeToSample = alternative.walked.timeToSample;
+            if (last.sampleToChunk == alternative.kept.sampleToChunk)
+                tables.sampleToChunk = alternative.walked.sampleToChunk;
+            if (last.editList == alternative.kept.editList)
+                tables.editList = alternative.walked.editList;
+            auto other = track;
+            other.setReplacedTables (tables);
+            entries = std::max (entries, builtEntries (other));
+        }
+        return entries;
     }
 
     // The track whose box is open and was opened last: the one the demuxer
@@ -487,7 +560,9 @@ private:
             const auto owned = openTrack() != nullptr;
             const auto owner = tracks.size() - 1;
             const auto chunksBefore = owned ? tracks[owner].chunks : 0;
+            const auto tablesBefore = owned ? tracks[owner].replacedTables() : ReplacedTables {};
             auto chunks = chunksBefore;
+            std::vector<ReplacedTables> walkedTables;
             std::int64_t walked = 0;
             for (const auto fields : entryFieldEnds (at))
             {
@@ -495,14 +570,36 @@ private:
                     continue;
                 walked = fields;
                 if (owned)
+                {
                     tracks[owner].chunks = chunksBefore;
+                    tracks[owner].setReplacedTables (tablesBefore);
+                }
                 walkChildren (at + fields, entryEnd, tag ("stsd"), depth + 1);
                 if (owned)
+                {
                     chunks = std::max (chunks, tracks[owner].chunks);
+                    walkedTables.push_back (tracks[owner].replacedTables());
+                }
             }
             if (owned)
-                tracks[owner].chunks = chunks;
+                keepEntryAlternatives (tracks[owner], walkedTables, chunks);
             at += static_cast<std::int64_t> (*size);
+        }
+    }
+
+    void keepEntryAlternatives (TrackBoxes& track, const std::vector<ReplacedTables>& walkedTables,
+                                std::uint64_t chunks)
+    {
+        track.chunks = chunks;
+        const auto kept = track.replacedTables();
+        for (const auto& tables : walkedTables)
+        {
+            if (tables == kept)
+                continue;
+            if (track.entryAlternatives.size() == maxEntryAlternatives)
+                track.tooManyEntryAlternatives = true;
+            else
+                track.entryAlternatives.push_back ({ tables, kept });
         }
     }
 

@@ -240,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P (
                       audioLimitsMessage },
         RefusedCase { "SizesInAPalettedVideoEntry",
                       [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage },
+        RefusedCase { "EditsInASampleEntryBehindAnotherList",
+                      [] { return test::toneWithEditsBehindAnotherInItsSampleEntry (4000); }, audioLimitsMessage },
         RefusedCase { "TimeTablesEachReadToTheEnd", timeTablesEachReadToTheEnd, audioLimitsMessage },
         RefusedCase { "RunsOfTheLastOfManyStreams", runsOfTheLastOf1001Streams, audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
