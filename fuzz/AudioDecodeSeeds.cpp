@@ -312,5 +312,29 @@ int main (int argc, char** argv)
     // An Ogg Vorbis stream whose comment header holds more comments than a
     // stream may.
     writeBytes (test::craftedOggVorbis ({}, 1, 400, 1, 44100, test::vorbisCommentHeader ({}, 2000)));
+
+    // MP4 files whose only sample size table, of 144,001 AAC frames or
+    // 576,001 video frames, is a box of their sample entry where only the
+    // demuxer's reading of the entry's fields finds it: an AAC entry below a
+    // text track's handler, an AAC entry of version 1 in an ISO file, a
+    // paletted video entry.
+    for (const auto form :
+         { test::SampleEntryForm::audioBelowATextHandler, test::SampleEntryForm::version1AudioOfAnIsoFile })
+        writeBytes (test::toneWithSizesInItsSampleEntry (form, 144001));
+    writeBytes (test::toneWithSizesInItsSampleEntry (test::SampleEntryForm::palettedVideo, 576001));
+
+    // An MP4 file whose sample entry's boxes hold an edit list that repeats
+    // the tone 3201 times behind a box hiding a list of one edit.
+    writeBytes (test::toneWithEditsBehindAnotherInItsSampleEntry (3201));
+
+    // An MP4 file whose eight time-to-sample tables past its own are each
+    // read over the 64 KiB of media data after them.
+    writeBytes (test::toneWithTimeTablesToTheEnd (8, 64 * 1024));
+
+    // An MP4 file of 1001 tracks whose fragment holds 40000 runs of the last,
+    // each of which the demuxer looks for among the streams before it (past
+    // the limits at 580000, which needs more than the fuzzer's 1 MiB).
+    writeBytes (test::runsBelowAnIndex (0, 40000, 1000));
+
     return 0;
 }

@@ -541,4 +541,88 @@ Bytes toneWithChapters (std::uint32_t samples, std::uint32_t namings)
     return withMp4Box (file, { "moov", "trak" }, joined ({ mp4BoxAt (file, { "moov", "trak" }), chapters }));
 }
 
+Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples)
+{
+    // Version, revision, vendor, channels, bits, compression id, packet size, rate.
+    const auto audioFields = [] (std::uint32_t version, const Bytes& vendor)
+    {
+        return joined ({ bigEndianBytes (version, 2), bigEndianBytes (0, 2), vendor, bigEndianBytes (2, 2),
+                         bigEndianBytes (16, 2), bigEndianBytes (0, 4), bigEndianBytes (44100u << 16, 4) });
+    };
+    // Up to the depth: version, revision, vendor, qualities, width, height,
+    // resolutions, data size, frames a sample, compressor name.
+    const auto videoFields =
+        joined ({ Bytes (16, 0), bigEndianBytes (16, 2), bigEndianBytes (16, 2), bigEndianBytes (0x480000, 4),
+                  bigEndianBytes (0x480000, 4), bigEndianBytes (0, 4), bigEndianBytes (1, 2), Bytes (32, 0) });
+    const auto oneColourPalette =
+        joined ({ bigEndianBytes (0, 4), bigEndianBytes (0, 2), bigEndianBytes (0, 2), Bytes (8, 0xff) });
+    const char* handler = "soun";
+    const char* format = "mp4a";
+    int descriptionVersion = 0;
+    Bytes fields;
+    switch (form)
+    {
+    case SampleEntryForm::audioBelowATextHandler:
+        handler = "text";
+        fields = audioFields (0, text ("free"));
+        break;
+    case SampleEntryForm::version1AudioOfAnIsoFile:
+        descriptionVersion = 1;
+        fields = audioFields (1, Bytes (4, 0));
+        break;
+    case SampleEntryForm::palettedVideo:
+        handler = "vide";
+        format = "raw ";
+        fields = joined ({ videoFields, bigEndianBytes (8, 2), bigEndianBytes (0, 2), oneColourPalette });
+        break;
+    }
+    const auto sizes = mp4FullBox ("stsz", 0, 0, joined ({ bigEndianBytes (100, 4), bigEndianBytes (samples, 4) }));
+    const auto body = joined ({ Bytes (6, 0), bigEndianBytes (1, 2), fields, sizes });
+    const auto entry = joined ({ bigEndianBytes (8 + body.size(), 4), text (format), body });
+
+    const auto handlerBox =
+        mp4FullBox ("hdlr", 0, 0, joined ({ bigEndianBytes (0, 4), text (handler), Bytes (13, 0) }));
+    auto file = withMp4Box (toneM4a(), { "moov", "trak", "mdia", "hdlr" }, handlerBox);
+    file = withMp4Box (file, inSampleTable ("stsd"),
+                       mp4FullBox ("stsd", descriptionVersion, 0, joined ({ bigEndianBytes (1, 4), entry })));
+    file = withMp4Box (file, inSampleTable ("stsz"), {});
+    return withMp4Box (file, inSampleTable ("stsc"), oneChunkOf (samples));
+}
+
+Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBytes)
+{
+    const auto tableBytes = mp4FullBox ("stts", 0, 0, bigEndianBytes (0, 4)).size();
+    auto file = toneM4a();
+    for (std::uint32_t i = 0; i < tables; ++i)
+        file = withMp4Box (file, sampleTablePath, mp4FullBox ("stts", 0, 0, bigEndianBytes (0, 4)), true);
+    const auto stbl = boxPath (file, sampleTablePath).back();
+    file = joined ({ file, mp4Box ("mdat", Bytes (trailingBytes, 1)) });
+    for (std::uint32_t i = 0; i < tables; ++i)
+    {
+        const auto entries = stbl.end - (tables - i) * tableBytes + tableBytes;
+        putBigEndian (file, entries - 4, 4, (file.size() - entries) / 8);
+    }
+    return file;
+}
+
+Bytes toneWithEditsBehindAnotherInItsSampleEntry (std::uint32_t edits)
+{
+    const auto tone = toneM4a();
+    const auto description = mp4BoxAt (tone, inSampleTable ("stsd"));
+    // The description's version, flags and count, then its one entry.
+    const Bytes entry (description.begin() + 16, description.end());
+    constexpr std::size_t audioFieldsEnd = 36;
+    // From the entry's 52nd byte on: the one edit, then a box to the entry's end.
+    const auto hidden = joined ({ editList ({ { 1024, 1000 } }), bigEndianBytes (0, 4), text ("free") });
+    const auto hiding = mp4Box ("free", joined ({ Bytes (8, 0), hidden }));
+    const auto body = joined ({ Bytes (entry.begin() + 8, entry.begin() + audioFieldsEnd), hiding,
+                                editList (std::vector<Mp4Edit> (edits, Mp4Edit { 1024, 1000 })),
+                                Bytes (entry.begin() + audioFieldsEnd, entry.end()) });
+    const auto newEntry =
+        joined ({ bigEndianBytes (8 + body.size(), 4), Bytes (entry.begin() + 4, entry.begin() + 8), body });
+    auto file = withMp4Box (tone, { "moov", "trak", "edts" }, {});
+    return withMp4Box (file, inSampleTable ("stsd"),
+                       mp4FullBox ("stsd", 0, 0, joined ({ bigEndianBytes (1, 4), newEntry })));
+}
+
 } // namespace quorelle::test

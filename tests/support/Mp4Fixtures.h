@@ -111,4 +111,30 @@ Bytes toneInFrameFragments (FragmentIndexing indexing, std::uint32_t fragments =
 // track's chapter list names `namings` times.
 Bytes toneWithChapters (std::uint32_t samples, std::uint32_t namings = 1);
 
+// tone.m4a whose only sample size table, of `samples` samples of one size
+// in its one chunk, is a box of its sample entry, where the demuxer starts
+// the entry's boxes: after the fields of an AAC entry below a text track's
+// handler; after version 0's fields of an AAC entry of version 1 in a
+// description of version 1 of an ISO file; after the palette of one colour
+// of an 8-bit raw video entry. Where the entry's fields would otherwise end,
+// its bytes read as a box of size 0 that runs to the entry's end.
+enum class SampleEntryForm
+{
+    audioBelowATextHandler,
+    version1AudioOfAnIsoFile,
+    palettedVideo
+};
+Bytes toneWithSizesInItsSampleEntry (SampleEntryForm form, std::uint32_t samples);
+
+// tone.m4a whose sample table ends with `tables` more time-to-sample tables,
+// each claiming as many entries as the bytes from it to the file's end hold,
+// its movie box followed by a media data box of `trailingBytes`.
+Bytes toneWithTimeTablesToTheEnd (std::uint32_t tables, std::uint32_t trailingBytes);
+
+// tone.m4a without its own edit list, whose sample entry's boxes begin with
+// an empty box that hides, where the boxes of an entry of version 1 would
+// start, a list of one edit, then a list of `edits` edits that each play the
+// whole media after the priming again.
+Bytes toneWithEditsBehindAnotherInItsSampleEntry (std::uint32_t edits);
+
 } // namespace quorelle::test

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace quorelle
@@ -92,7 +94,38 @@ struct Span
     std::int64_t end = 0;
     bool present = false;
     int version = 0;
+
+    bool operator== (const Span& other) const
+    {
+        return start == other.start && end == other.end && present == other.present && version == other.version;
+    }
 };
+
+// What a track's index is built from that a later box of the same type
+// replaces.
+struct ReplacedTables
+{
+    std::uint32_t handler = 0;
+    std::uint64_t mediaTimescale = 0;
+    Span timeToSample, sampleToChunk, editList;
+
+    bool operator== (const ReplacedTables& other) const
+    {
+        return handler == other.handler && mediaTimescale == other.mediaTimescale &&
+               timeToSample == other.timeToSample && sampleToChunk == other.sampleToChunk && editList == other.editList;
+    }
+};
+
+// What one walk of a sample entry's boxes left, and what the walk went on
+// with after the entry.
+struct EntryAlternative
+{
+    ReplacedTables walked;
+    ReplacedTables kept;
+};
+
+// A real file's sample entries hold none of those boxes.
+constexpr std::size_t maxEntryAlternatives = 16;
 
 struct TrackBoxes
 {
@@ -111,6 +144,19 @@ struct TrackBoxes
     std::uint64_t builtEntries = 0;
     std::uint64_t fragmentEntries = 0;
     std::uint64_t streamPosition = 0; // among the demuxer's streams: the tracks and cover pictures before it
+    std::vector<EntryAlternative> entryAlternatives;
+    bool tooManyEntryAlternatives = false;
+
+    ReplacedTables replacedTables() const { return { handler, mediaTimescale, timeToSample, sampleToChunk, editList }; }
+
+    void setReplacedTables (const ReplacedTables& tables)
+    {
+        handler = tables.handler;
+        mediaTimescale = tables.mediaTimescale;
+        timeToSample = tables.timeToSample;
+        sampleToChunk = tables.sampleToChunk;
+        editList = tables.editList;
+    }
 
     std::uint64_t maxEntries() const { return codec == tag ("mp4a") ? maxAacTrackIndexEntries : maxTrackIndexEntries; }
 };
@@ -177,6 +223,7 @@ public:
         counts.fragmentIndexVisits =
             fragmentIndex.complete() ? fragmentIndex.visits() : std::numeric_limits<std::uint64_t>::max();
         counts.chapterTitles = chapterTitles();
+        counts.fileBytes = static_cast<std::uint64_t> (numbers.size());
         return counts;
     }
 
@@ -279,12 +326,19 @@ private:
         }
         case tag ("tkhd"):
             if (! tracks.empty())
-                tracks.back().id =
-                    static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4));
+                renumberLastTrack (
+                    static_cast<std::uint32_t> (numbers.orZero (start + versionedOffset (start, 12, 20), 4)));
+            break;
+        case tag ("tfdt"):
+        case tag ("saiz"):
+        case tag ("saio"):
+        case tag ("senc"):
+            addStreamSearch (fragmentTrack);
             break;
         case tag ("trun"):
         {
-            const auto runTrack = fragmentTrackPosition();
+            addStreamSearch (fragmentTrack);
+            const auto runTrack = firstTrackOf (fragmentTrack);
             addFragmentEntries (runTrack, numbers.orZero (start + 4, 4));
             if (runTrack)
                 fragmentIndex.search (tracks[*runTrack].streamPosition,
@@ -299,6 +353,7 @@ private:
             ++trackDefaults;
             break;
         case tag ("sidx"):
+            addStreamSearch (static_cast<std::uint32_t> (numbers.orZero (start + 4, 4)));
             fragments += numbers.orZero (start + versionedOffset (start, 22, 30), 2);
             recordIndexItems (start, end);
             break;
@@ -318,10 +373,30 @@ private:
                 countPictures (start, end);
             break;
         default:
+            addTableBytes (type, start);
             if (track != nullptr)
                 readTrackBox (*track, type, start, end);
             break;
         }
+    }
+
+    // A sample table's entries as the demuxer reads them, into the last
+    // track's tables whether its box is open or not: as many as it claims, up
+    // to the file's end.
+    void addTableBytes (std::uint32_t type, std::int64_t start)
+    {
+        std::uint64_t entryBytes = 0;
+        if (type == tag ("stco") || type == tag ("stss") || type == tag ("stps"))
+            entryBytes = 4;
+        else if (type == tag ("stts") || type == tag ("ctts") || type == tag ("co64"))
+            entryBytes = 8;
+        else if (type == tag ("stsc"))
+            entryBytes = 12;
+        else
+            return;
+        const auto claimed = saturatedProduct (numbers.orZero (start + 4, 4), entryBytes);
+        const auto toTheEnd = static_cast<std::uint64_t> (std::max<std::int64_t> (numbers.size() - start - 8, 0));
+        counts.tableBytes = saturatedAdd (counts.tableBytes, std::min (claimed, toTheEnd));
     }
 
     // The boxes that fill a track's sample tables while its box is open.
@@ -393,6 +468,7 @@ private:
         }
         tracks.emplace_back();
         const auto index = tracks.size() - 1;
+        tracksOfNumber[0].insert (index);
         tracks.back().streamPosition = index + pictures;
         walkChildren (start, end, tag ("trak"), depth + 1);
         // The demuxer builds the track's index as its box ends.
@@ -400,7 +476,36 @@ private:
         track.open = false;
         track.movieTimescale = movieTimescale;
         if (! stopped)
-            track.builtEntries = builtEntries (track);
+            track.builtEntries = builtEntriesOfAnyEntryWalk (track);
+    }
+
+    // The entries of the track as the walk went on, and as it would have
+    // gone on from each other walk of its sample entries' boxes, for each
+    // table no later box replaced.
+    std::uint64_t builtEntriesOfAnyEntryWalk (const TrackBoxes& track)
+    {
+        if (track.tooManyEntryAlternatives)
+            return std::numeric_limits<std::uint64_t>::max();
+        auto entries = builtEntries (track);
+        const auto last = track.replacedTables();
+        for (const auto& alternative : track.entryAlternatives)
+        {
+            auto tables = last;
+            if (last.handler == alternative.kept.handler)
+                tables.handler = alternative.walked.handler;
+            if (last.mediaTimescale == alternative.kept.mediaTimescale)
+                tables.mediaTimescale = alternative.walked.mediaTimescale;
+            if (last.timeToSample == alternative.kept.timeToSample)
+                tables.timeToSample = alternative.walked.timeToSample;
+            if (last.sampleToChunk == alternative.kept.sampleToChunk)
+                tables.sampleToChunk = alternative.walked.sampleToChunk;
+            if (last.editList == alternative.kept.editList)
+                tables.editList = alternative.walked.editList;
+            auto other = track;
+            other.setReplacedTables (tables);
+            entries = std::max (entries, builtEntries (other));
+        }
+        return entries;
     }
 
     // The track whose box is open and was opened last: the one the demuxer
@@ -427,7 +532,12 @@ private:
         }
     }
 
-    // The boxes after each sample description's own fields.
+    // The boxes after each sample description's own fields, read to the end
+    // of the description's own size even past its parent's. Where its fields
+    // end depends on the codec type the demuxer takes from the entry's format
+    // as much as from the handler, and on the file's brands: the boxes are
+    // walked from every place the demuxer may start them, each table's
+    // largest count kept.
     void walkSampleEntries (std::int64_t start, std::int64_t end, int depth)
     {
         const auto count = numbers.orZero (start + 4, 4);
@@ -440,28 +550,73 @@ private:
             const auto format = numbers.at (at + 4, 4);
             if (! size || ! format || *size < 8)
                 return;
-            std::int64_t fields = 16;
-            if (! tracks.empty())
+            if (! tracks.empty() && ! tracks.back().hasCodec)
             {
-                auto& track = tracks.back();
-                if (! track.hasCodec)
+                tracks.back().codec = static_cast<std::uint32_t> (*format);
+                tracks.back().hasCodec = true;
+            }
+            const auto entryEnd = std::min (at + static_cast<std::int64_t> (*size), numbers.size());
+            // A track the entry's boxes may open inside them ends this one's tables.
+            const auto owned = openTrack() != nullptr;
+            const auto owner = tracks.size() - 1;
+            const auto chunksBefore = owned ? tracks[owner].chunks : 0;
+            const auto tablesBefore = owned ? tracks[owner].replacedTables() : ReplacedTables {};
+            auto chunks = chunksBefore;
+            std::vector<ReplacedTables> walkedTables;
+            std::int64_t walked = 0;
+            for (const auto fields : entryFieldEnds (at))
+            {
+                if (fields == walked || entryEnd - (at + fields) <= 8 || stopped)
+                    continue;
+                walked = fields;
+                if (owned)
                 {
-                    track.codec = static_cast<std::uint32_t> (*format);
-                    track.hasCodec = true;
+                    tracks[owner].chunks = chunksBefore;
+                    tracks[owner].setReplacedTables (tablesBefore);
                 }
-                if (track.handler == tag ("vide"))
-                    fields = 86;
-                else if (track.handler == tag ("soun"))
+                walkChildren (at + fields, entryEnd, tag ("stsd"), depth + 1);
+                if (owned)
                 {
-                    const auto version = numbers.orZero (at + 16, 2);
-                    fields = 36 + (version == 1 ? 16 : version == 2 ? 36 : 0);
+                    chunks = std::max (chunks, tracks[owner].chunks);
+                    walkedTables.push_back (tracks[owner].replacedTables());
                 }
             }
-            const auto entryEnd = std::min (at + static_cast<std::int64_t> (*size), end);
-            if (entryEnd - (at + fields) > 8)
-                walkChildren (at + fields, entryEnd, tag ("stsd"), depth + 1);
+            if (owned)
+                keepEntryAlternatives (tracks[owner], walkedTables, chunks);
             at += static_cast<std::int64_t> (*size);
         }
+    }
+
+    void keepEntryAlternatives (TrackBoxes& track, const std::vector<ReplacedTables>& walkedTables,
+                                std::uint64_t chunks)
+    {
+        track.chunks = chunks;
+        const auto kept = track.replacedTables();
+        for (const auto& tables : walkedTables)
+        {
+            if (tables == kept)
+                continue;
+            if (track.entryAlternatives.size() == maxEntryAlternatives)
+                track.tooManyEntryAlternatives = true;
+            else
+                track.entryAlternatives.push_back ({ tables, kept });
+        }
+    }
+
+    // After the common fields (data, subtitles); after those of audio of
+    // version 0, 1 or 2; after those of video, and after the palette video of
+    // 1, 2, 4 or 8 bits reads when it names no colour table.
+    std::array<std::int64_t, 6> entryFieldEnds (std::int64_t entry)
+    {
+        const auto bits = numbers.orZero (entry + 82, 2) & 0x1f;
+        std::int64_t paletteEnd = 86;
+        if ((bits == 1 || bits == 2 || bits == 4 || bits == 8) && numbers.orZero (entry + 84, 2) == 0)
+        {
+            const auto first = numbers.orZero (entry + 86, 4);
+            const auto last = numbers.orZero (entry + 92, 2);
+            paletteEnd = 94 + (first <= last && last <= 255 ? 8 * static_cast<std::int64_t> (last - first + 1) : 0);
+        }
+        return { 16, 36, 36 + 16, 36 + 36, 86, paletteEnd };
     }
 
     // Each picture of a cover item is a stream of its own.
@@ -490,14 +645,29 @@ private:
             stopped = true;
     }
 
-    // A run is indexed for the first stream of its track's number.
-    std::optional<std::size_t> fragmentTrackPosition() const
+    void renumberLastTrack (std::uint32_t id)
     {
-        const auto track =
-            std::find_if (tracks.begin(), tracks.end(), [this] (const TrackBoxes& t) { return t.id == fragmentTrack; });
-        if (track == tracks.end())
+        const auto index = tracks.size() - 1;
+        tracksOfNumber[tracks.back().id].erase (index);
+        tracksOfNumber[id].insert (index);
+        tracks.back().id = id;
+    }
+
+    // A fragment's boxes are of the first stream of their track's number.
+    std::optional<std::size_t> firstTrackOf (std::uint32_t id) const
+    {
+        const auto found = tracksOfNumber.find (id);
+        if (found == tracksOfNumber.end() || found->second.empty())
             return std::nullopt;
-        return static_cast<std::size_t> (track - tracks.begin());
+        return *found->second.begin();
+    }
+
+    // The demuxer looks for a fragment box's track among its streams in
+    // order, past those before the first of its number, or past them all.
+    void addStreamSearch (std::uint32_t id)
+    {
+        const auto track = firstTrackOf (id);
+        fragmentIndex.addVisits (track ? tracks[*track].streamPosition : tracks.size() + pictures);
     }
 
     // The demuxer sizes the run by its count, whatever bytes follow.
@@ -694,9 +864,7 @@ private:
         const auto version = numbers.orZero (start, 1);
         const auto reference = static_cast<std::uint32_t> (numbers.orZero (start + 4, 4));
         const auto timescale = numbers.orZero (start + 8, 4);
-        if (version > 1 || timescale == 0 || timescale > maxTimescale ||
-            std::none_of (tracks.begin(), tracks.end(),
-                          [reference] (const TrackBoxes& t) { return t.id == reference; }))
+        if (version > 1 || timescale == 0 || timescale > maxTimescale || ! firstTrackOf (reference))
             return;
         const auto firstOffset = version == 1 ? static_cast<std::int64_t> (numbers.orZero (start + 20, 8))
                                               : static_cast<std::int64_t> (numbers.orZero (start + 16, 4));
@@ -736,12 +904,9 @@ private:
             return std::numeric_limits<std::uint64_t>::max();
         std::uint64_t titles = 0;
         for (const auto id : chapterTracks)
-        {
-            const auto track =
-                std::find_if (tracks.begin(), tracks.end(), [id] (const TrackBoxes& t) { return t.id == id; });
-            if (track != tracks.end())
-                titles = saturatedAdd (titles, saturatedAdd (track->builtEntries, track->fragmentEntries));
-        }
+            if (const auto track = firstTrackOf (id))
+                titles =
+                    saturatedAdd (titles, saturatedAdd (tracks[*track].builtEntries, tracks[*track].fragmentEntries));
         return titles;
     }
 
@@ -760,6 +925,7 @@ private:
     const CancelTest& cancelTest;
     Mp4IndexCounts counts;
     std::vector<TrackBoxes> tracks;
+    std::map<std::uint32_t, std::set<std::size_t>> tracksOfNumber; // positions in `tracks`
     std::uint64_t movieTimescale = 0;
     std::uint32_t fragmentTrack = 0;
     std::uint64_t fragments = 0;
@@ -779,7 +945,7 @@ private:
 bool Mp4IndexCounts::pastLimits() const
 {
     return fileEntries > maxFileIndexEntries || fragmentIndexVisits > maxFragmentIndexVisits ||
-           chapterTitles > maxChapterTitles ||
+           chapterTitles > maxChapterTitles || tableBytes > saturatedProduct (fileBytes, maxTableBytesPerFileByte) ||
            std::any_of (tracks.begin(), tracks.end(), [] (const Mp4TrackIndex& t) { return t.entries > t.maxEntries; });
 }
 

@@ -52,6 +52,12 @@ inline constexpr std::uint64_t maxFragmentIndexVisits = maxIndexedFrameFragments
 // minutes may well carry some hundreds too); a thousand titles of the largest
 // size cost the opening half a second and a hundred megabytes.
 inline constexpr std::uint64_t maxChapterTitles = 1024;
+// The demuxer reads the entries a sample table box claims (times, chunks,
+// chunk offsets, composition offsets, sync samples) however many bytes follow
+// it, every time it meets one. A real file reads each table once, less than
+// its own size; a few dozen tables that each claim the rest of a file of some
+// megabytes hold the opening for seconds.
+inline constexpr std::uint64_t maxTableBytesPerFileByte = 4;
 
 struct Mp4TrackIndex
 {
@@ -69,6 +75,8 @@ struct Mp4IndexCounts
     std::uint64_t metadataItems = 0;       // items of every "ilst", children of every "udta", "keys" entries
     std::uint64_t fragmentIndexVisits = 0; // records and samples visited or moved in the array of fragments
     std::uint64_t chapterTitles = 0; // the samples of the tracks every chapter list names, each time it names them
+    std::uint64_t tableBytes = 0;    // of the sample tables' entries as the demuxer reads them, up to the file's end
+    std::uint64_t fileBytes = 0;
     bool tooManyTracks = false;
     bool tablesHidden = false; // a compressed movie box ("cmov"), which no bounded read can see into
 

@@ -170,6 +170,27 @@ Bytes fragmentHeadersOver24000TrackDefaults()
     return test::fragmentHeadersOverTrackDefaults (24000, 24000); // 24000 x 24001 (576 million)
 }
 
+using test::SampleEntryForm;
+
+// One sample past its track's bound.
+Bytes sizesInItsSampleEntry (SampleEntryForm form)
+{
+    const auto bound = form == SampleEntryForm::palettedVideo ? maxTrackIndexEntries : maxAacTrackIndexEntries;
+    return test::toneWithSizesInItsSampleEntry (form, static_cast<std::uint32_t> (bound + 1));
+}
+
+// Eight tables each read over 64 KiB of media data: eight times the file's
+// bytes (64 such tables in a file of 16 MB held the opening 8 s).
+Bytes timeTablesEachReadToTheEnd()
+{
+    return test::toneWithTimeTablesToTheEnd (8, 64 * 1024);
+}
+
+Bytes runsOfTheLastOf1001Streams()
+{
+    return test::runsBelowAnIndex (0, 580000, 1000); // each run passes over 1000 streams (580 million)
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Table, RefusedMp4,
     ::testing::Values (
@@ -210,8 +231,19 @@ INSTANTIATE_TEST_SUITE_P (
         RefusedCase { "ChapterTrackPastTheBound",
                       [] { return test::toneWithChapters (static_cast<std::uint32_t> (maxChapterTitles + 1)); },
                       audioLimitsMessage },
-        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (400, 3); },
-                      audioLimitsMessage }),
+        RefusedCase { "ChapterTrackNamedTooOften", [] { return test::toneWithChapters (400, 3); }, audioLimitsMessage },
+        RefusedCase { "SizesInAnAudioEntryBelowATextHandler",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::audioBelowATextHandler); },
+                      audioLimitsMessage },
+        RefusedCase { "SizesInAVersion1AudioEntryOfAnIsoFile",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::version1AudioOfAnIsoFile); },
+                      audioLimitsMessage },
+        RefusedCase { "SizesInAPalettedVideoEntry",
+                      [] { return sizesInItsSampleEntry (SampleEntryForm::palettedVideo); }, audioLimitsMessage },
+        RefusedCase { "EditsInASampleEntryBehindAnotherList",
+                      [] { return test::toneWithEditsBehindAnotherInItsSampleEntry (4000); }, audioLimitsMessage },
+        RefusedCase { "TimeTablesEachReadToTheEnd", timeTablesEachReadToTheEnd, audioLimitsMessage },
+        RefusedCase { "RunsOfTheLastOfManyStreams", runsOfTheLastOf1001Streams, audioLimitsMessage }),
     [] (const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.what; });
 
 TEST (Mp4IndexBounds, ARealFileIsReadByFfmpegThroughItsOwnBuffer)
@@ -447,9 +479,14 @@ INSTANTIATE_TEST_SUITE_P (
         // each run the three items above it.
         FragmentWorkCase { "RunsBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2); }, 3 + 1 + 2 * 3 },
         // ... each item's streams as far as the third, each after the first
-        // counted twice.
+        // counted twice; the index and each run pass over the two streams
+        // before their track's.
         FragmentWorkCase { "RunsOfTheThirdStreamBelowAnIndex", [] { return test::runsBelowAnIndex (3, 2, 2); },
-                           3 + 1 + 2 * 3 * (1 + 2 * 2) },
+                           3 + 1 + 2 * 3 * (1 + 2 * 2) + 2 + 2 * 2 },
+        // Its header searches the defaults, its time and run pass over the
+        // two streams before their track's.
+        FragmentWorkCase { "FragmentOfTheThirdStream", [] { return test::fragmentedTone (45, true, 1, 2); },
+                           1 + 2 + 2 },
         // The item comes in below the fragment, which its later runs then
         // search twice over, each moving the samples so far (6, then 7).
         FragmentWorkCase { "RunsOfAFragmentLeftBehindByAnIndex",
